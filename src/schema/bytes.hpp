@@ -1,0 +1,42 @@
+// Unaligned little-endian loads and stores. Descriptors, payloads and the
+// fields of caller structures carry no alignment guarantee, so every
+// multi-byte access goes through memcpy, which compilers turn into a plain
+// load where the target allows it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace zel {
+
+inline uint16_t load_le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t load_le24(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16);
+}
+
+inline uint32_t load_le32(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);  // the hosts served are little-endian
+    return v;
+}
+
+inline void store_le16(uint8_t *p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Host-order 32-bit fields of a caller's C structure (C length fields,
+// enum items), which may lie at any address the descriptor names.
+inline uint32_t load_u32(const void *p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_u32(void *p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace zel

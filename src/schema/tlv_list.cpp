@@ -1,0 +1,44 @@
+#include "schema/tlv_list.hpp"
+
+#include "schema/error_frame.hpp"
+
+namespace zel {
+
+const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
+    if (tlv_list == nullptr) return nullptr;
+    for (const uint8_t *p = tlv_list;;) {
+        TlvEntry e = read_tlv_entry(p);
+        if (e.type == tlv_type) {  // compared in full: 0x110 matches nothing
+            *tlv_mode = e.mode;
+            return e.descriptor;
+        }
+        if (is_last_entry(e)) return nullptr;
+        p = next_tlv_entry(e);
+    }
+}
+
+void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame) {
+    if (tlv_list == nullptr) return;
+    // Mandatory entries come first; the first optional one ends the check.
+    for (const uint8_t *p = tlv_list;;) {
+        TlvEntry e = read_tlv_entry(p);
+        if (e.header & ZEL_IDL_TLV_OPTIONAL) return;
+        if (seen[e.type] == 0) fail(frame, ZEL_IDL_E_TLV_MISSING);
+        if (is_last_entry(e)) return;
+        p = next_tlv_entry(e);
+    }
+}
+
+}  // namespace zel
+
+extern "C" ZEL_IDL_API const uint8_t *zel_idl_decode_find_tlv(const uint8_t *tlv_list,
+                                                              uint32_t tlv_type,
+                                                              uint32_t *tlv_mode) {
+    return zel::find_tlv(tlv_list, tlv_type, tlv_mode);
+}
+
+extern "C" ZEL_IDL_API void zel_idl_decode_verify_mandatory(const uint8_t *tlv_list,
+                                                            const uint8_t *seen,
+                                                            zel_idl_error_frame *frame) {
+    zel::verify_mandatory(tlv_list, seen, frame);
+}

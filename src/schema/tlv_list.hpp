@@ -1,0 +1,40 @@
+// Message TLV lists: entry headers and the two walkers the decoder uses.
+#pragma once
+
+#include <cstdint>
+
+#include "schema/descriptor.hpp"
+#include "zel_idl.h"
+
+namespace zel {
+
+// One entry of a TLV list, taken apart.
+struct TlvEntry {
+    uint32_t header;          // LAST and OPTIONAL bits, low four bits
+    uint32_t type;            // the TLV type, 0 to 255
+    uint32_t mode;            // 0 for mandatory, else the valid-flag distance
+    const uint8_t *descriptor;  // the entry's element descriptor
+};
+
+// A mandatory entry carries its type in the low header bits; an optional one
+// carries the valid-flag distance there and its type in the next byte.
+[[gnu::always_inline]] inline TlvEntry read_tlv_entry(const uint8_t *p) {
+    uint32_t header = p[0];
+    if (header & ZEL_IDL_TLV_OPTIONAL) return TlvEntry{header, p[1], header & 0x0Fu, p + 2};
+    return TlvEntry{header, header & 0x0Fu, 0, p + 1};
+}
+
+inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LAST) != 0; }
+
+// The entry after e, which must not be the last.
+inline const uint8_t *next_tlv_entry(const TlvEntry &e) { return skip_descriptor(e.descriptor); }
+
+// The descriptor of tlv_type's entry, or null; the first match in list order
+// wins. Stores the entry's mode only on a match.
+const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode);
+
+// Aborts with ZEL_IDL_E_TLV_MISSING at the first mandatory entry whose type
+// has a zero byte in seen (indexed by type, entries 0 to 15 read).
+void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame);
+
+}  // namespace zel

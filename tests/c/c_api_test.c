@@ -1,0 +1,62 @@
+/* A C99 caller of the library: sets up an error frame through the public
+ * header alone and calls the functions that fail through the caller's frame. */
+#include <stdio.h>
+#include <string.h>
+
+#include "zel_idl.h"
+
+static int failures;
+
+#define EXPECT(cond)                                                    \
+    do {                                                                \
+        if (!(cond)) {                                                  \
+            fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #cond); \
+            failures++;                                                 \
+        }                                                               \
+    } while (0)
+
+/* One message, kind 0 id 7: a mandatory u32 TLV of type 1 at offset 0. */
+static const uint8_t tlv_list[] = {ZEL_IDL_TLV_LAST | 1, ZEL_IDL_T_PLAIN_4, 0x00};
+static const zel_idl_message_entry messages[] = {{4, tlv_list}};
+static const zel_idl_type_table_object table;
+static const zel_idl_type_table_object *const self_refs[] = {&table};
+static const zel_idl_type_table_object table = {0, 0, NULL, messages, self_refs, NULL};
+static const zel_idl_msg_index_entry index0[] = {{7, 0x0000, 7}};
+static zel_idl_service_object service = {6, 1, 1, 7, {1, 0, 0}, {index0, NULL, NULL}, &table,
+                                         0, NULL};
+
+static int32_t find(uint32_t kind, uint32_t id, const zel_idl_message_entry **entry,
+                    const zel_idl_type_table_object **tt) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    *entry = zel_idl_find_msg(&service, kind, id, &frame, tt);
+    return ZEL_IDL_OK;
+}
+
+static int32_t verify(const uint8_t *seen) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_decode_verify_mandatory(tlv_list, seen, &frame);
+    return ZEL_IDL_OK;
+}
+
+int main(void) {
+    const zel_idl_message_entry *entry = NULL;
+    const zel_idl_type_table_object *tt = NULL;
+    uint8_t seen[256];
+
+    EXPECT(find(0, 7, &entry, &tt) == ZEL_IDL_OK);
+    EXPECT(entry == &messages[0] && tt == &table);
+    entry = NULL;
+    EXPECT(find(0, 8, &entry, &tt) == ZEL_IDL_E_NO_MESSAGE);
+    EXPECT(entry == NULL);
+    EXPECT(find(3, 7, &entry, &tt) == ZEL_IDL_E_ARGUMENT);
+
+    memset(seen, 0, sizeof seen);
+    EXPECT(verify(seen) == ZEL_IDL_E_TLV_MISSING);
+    seen[1] = 1;
+    EXPECT(verify(seen) == ZEL_IDL_OK);
+
+    if (failures == 0) printf("c api: all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
