@@ -10,7 +10,7 @@ class HandEncode : public Case {
   public:
     std::string prepare() override {
         in_ = content<Msg>();
-        out_.resize(kWireRoom);
+        out_ = PagedBytes(Place::payload, kWireRoom);
         run();
         return status_ == ZEL_IDL_OK ? std::string() : "encode failed";
     }
@@ -21,8 +21,8 @@ class HandEncode : public Case {
     uint64_t bytes() const override { return len_; }
 
   private:
-    std::unique_ptr<Msg> in_;
-    std::vector<uint8_t> out_;
+    Paged<Msg> in_;
+    PagedBytes out_;
     uint32_t len_ = 0;
     int32_t status_ = 0;
 };
@@ -31,8 +31,8 @@ template <typename Msg>
 class HandDecode : public Case {
   public:
     std::string prepare() override {
-        wire_ = tlv_payload<Msg>();
-        out_ = std::make_unique<Msg>();
+        wire_ = PagedBytes(Place::payload, tlv_payload<Msg>());
+        out_ = paged<Msg>();
         run();
         if (status_ != ZEL_IDL_OK) return "decode failed: " + std::to_string(status_);
         return same(*out_, *content<Msg>()) ? std::string() : "decoded content differs";
@@ -44,8 +44,8 @@ class HandDecode : public Case {
     uint64_t bytes() const override { return wire_.size(); }
 
   private:
-    std::vector<uint8_t> wire_;
-    std::unique_ptr<Msg> out_;
+    PagedBytes wire_;
+    Paged<Msg> out_;
     int32_t status_ = 0;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 class Memcpy : public Case {
   public:
-    explicit Memcpy(size_t n) : src_(n, 0x5A), dst_(n) {}
+    explicit Memcpy(size_t n) : src_(Place::payload, n, 0x5A), dst_(Place::structure, n) {}
     void run() override {
         std::memcpy(dst_.data(), src_.data(), src_.size());
         benchmark::ClobberMemory();
@@ -18,12 +18,12 @@ class Memcpy : public Case {
     uint64_t bytes() const override { return src_.size(); }
 
   private:
-    std::vector<uint8_t> src_, dst_;
+    PagedBytes src_, dst_;
 };
 
 class Clear : public Case {
   public:
-    explicit Clear(size_t n) : dst_(n) {}
+    explicit Clear(size_t n) : dst_(Place::structure, n) {}
     void run() override {
         std::memset(dst_.data(), 0, dst_.size());
         benchmark::ClobberMemory();
@@ -31,7 +31,7 @@ class Clear : public Case {
     uint64_t bytes() const override { return dst_.size(); }
 
   private:
-    std::vector<uint8_t> dst_;
+    PagedBytes dst_;
 };
 
 template <typename Msg>

@@ -12,9 +12,9 @@ template <typename Msg>
 class NanopbEncode : public Case {
   public:
     std::string prepare() override {
-        in_ = std::make_unique<typename Peer<Msg>::type>();
+        in_ = paged<typename Peer<Msg>::type>();
         nanopb::to_peer(*content<Msg>(), in_.get());
-        out_.resize(kWireRoom);
+        out_ = PagedBytes(Place::payload, kWireRoom);
         run();
         return ok_ ? std::string() : "encode failed";
     }
@@ -25,11 +25,11 @@ class NanopbEncode : public Case {
         keep(ok_);
     }
     uint64_t bytes() const override { return len_; }
-    std::vector<uint8_t> wire() const { return {out_.begin(), out_.begin() + len_}; }
+    std::vector<uint8_t> wire() const { return out_.prefix(len_); }
 
   private:
-    std::unique_ptr<typename Peer<Msg>::type> in_;
-    std::vector<uint8_t> out_;
+    Paged<typename Peer<Msg>::type> in_;
+    PagedBytes out_;
     size_t len_ = 0;
     bool ok_ = false;
 };
@@ -41,11 +41,11 @@ class NanopbDecode : public Case {
         NanopbEncode<Msg> enc;
         std::string why = enc.prepare();
         if (!why.empty()) return why;
-        wire_ = enc.wire();
-        out_ = std::make_unique<typename Peer<Msg>::type>();
+        wire_ = PagedBytes(Place::payload, enc.wire());
+        out_ = paged<typename Peer<Msg>::type>();
         run();
         if (!ok_) return "decode failed";
-        auto back = std::make_unique<Msg>();
+        auto back = paged<Msg>();
         nanopb::from_peer(*out_, back.get());
         return same(*back, *content<Msg>()) ? std::string() : "decoded content differs";
     }
@@ -57,8 +57,8 @@ class NanopbDecode : public Case {
     uint64_t bytes() const override { return wire_.size(); }
 
   private:
-    std::vector<uint8_t> wire_;
-    std::unique_ptr<typename Peer<Msg>::type> out_;
+    PagedBytes wire_;
+    Paged<typename Peer<Msg>::type> out_;
     bool ok_ = false;
 };
 

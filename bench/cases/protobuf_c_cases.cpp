@@ -13,10 +13,10 @@ template <typename Msg>
 class PbcEncode : public Case {
   public:
     std::string prepare() override {
-        holder_ = std::make_unique<protobuf_c::Holder>();
+        holder_ = paged<protobuf_c::Holder>();
         protobuf_c::to_peer(holder_.get(), &msg_);
         if (Peer<Msg>::size(&msg_) > kWireRoom) return "message too large";
-        out_.resize(kWireRoom);
+        out_ = PagedBytes(Place::payload, kWireRoom);
         run();
         return len_ != 0 ? std::string() : "encode failed";
     }
@@ -26,12 +26,12 @@ class PbcEncode : public Case {
         benchmark::ClobberMemory();
     }
     uint64_t bytes() const override { return len_; }
-    std::vector<uint8_t> wire() const { return {out_.begin(), out_.begin() + len_}; }
+    std::vector<uint8_t> wire() const { return out_.prefix(len_); }
 
   private:
-    std::unique_ptr<protobuf_c::Holder> holder_;
+    Paged<protobuf_c::Holder> holder_;
     typename Peer<Msg>::type msg_;
-    std::vector<uint8_t> out_;
+    PagedBytes out_;
     size_t len_ = 0;
 };
 
@@ -42,10 +42,10 @@ class PbcDecode : public Case {
         PbcEncode<Msg> enc;
         std::string why = enc.prepare();
         if (!why.empty()) return why;
-        wire_ = enc.wire();
+        wire_ = PagedBytes(Place::payload, enc.wire());
         auto *m = Peer<Msg>::unpack(wire_.data(), wire_.size());
         if (m == nullptr) return "decode failed";
-        auto back = std::make_unique<Msg>();
+        auto back = paged<Msg>();
         protobuf_c::from_peer(*m, back.get());
         Peer<Msg>::free(m);
         return same(*back, *content<Msg>()) ? std::string() : "decoded content differs";
@@ -58,7 +58,7 @@ class PbcDecode : public Case {
     uint64_t bytes() const override { return wire_.size(); }
 
   private:
-    std::vector<uint8_t> wire_;
+    PagedBytes wire_;
 };
 
 template <typename Msg>

@@ -11,6 +11,7 @@
 #include "limits/hand_tlv.hpp"
 #include "shapes/shapes.hpp"
 #include "support/cases.hpp"
+#include "support/paged.hpp"
 
 namespace bench {
 
@@ -40,10 +41,10 @@ std::string shape_case_name(const char *direction, const char *codec) {
     return std::string("shape/") + Shape<Msg>::name + "/" + direction + "/" + codec;
 }
 
-// The shape's content, on the heap: B is 8 KiB.
+// The shape's content, on pages of its own.
 template <typename Msg>
-std::unique_ptr<Msg> content() {
-    auto m = std::make_unique<Msg>();
+Paged<Msg> content() {
+    auto m = paged<Msg>();
     fill(m.get());
     return m;
 }

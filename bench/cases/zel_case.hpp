@@ -8,6 +8,7 @@
 
 #include "shapes/series.hpp"
 #include "support/cases.hpp"
+#include "support/paged.hpp"
 
 namespace bench {
 
@@ -19,16 +20,17 @@ class ZelEncodePoint : public Case {
     std::string prepare() override {
         tables_ = make_();
         service_ = tables_->object();
-        out_.resize(point_.wire.size() + 16);
+        in_ = PagedBytes(Place::structure, point_.c_struct);
+        out_ = PagedBytes(Place::payload, point_.wire.size() + 16);
         run();
         if (status_ != ZEL_IDL_OK) return "encode failed: " + std::to_string(status_);
-        if (series::Bytes(out_.begin(), out_.begin() + len_) != point_.wire)
+        if (out_.prefix(len_) != point_.wire)
             return "payload differs from the expected bytes";
         return {};
     }
     void run() override {
-        status_ = zel_idl_message_encode(service_, 0, point_.msg_id, point_.c_struct.data(),
-                                         static_cast<uint32_t>(point_.c_struct.size()),
+        status_ = zel_idl_message_encode(service_, 0, point_.msg_id, in_.data(),
+                                         static_cast<uint32_t>(in_.size()),
                                          out_.data(), static_cast<uint32_t>(out_.size()), &len_);
         benchmark::DoNotOptimize(status_);
     }
@@ -39,7 +41,7 @@ class ZelEncodePoint : public Case {
     series::Point point_;
     std::unique_ptr<Tables> tables_;
     const zel_idl_service_object *service_ = nullptr;
-    series::Bytes out_;
+    PagedBytes in_, out_;
     uint32_t len_ = 0;
     int32_t status_ = 0;
 };
@@ -53,16 +55,18 @@ class ZelDecodePoint : public Case {
     std::string prepare() override {
         tables_ = make_();
         service_ = tables_->object();
-        out_.assign(point_.c_struct.size(), 0xEE);
+        wire_ = PagedBytes(Place::payload, point_.wire);
+        out_ = PagedBytes(Place::structure, point_.c_struct.size(), 0xEE);
         run();
         if (status_ != expect_)
             return "decode gave " + std::to_string(status_) + ", not " + std::to_string(expect_);
-        if (expect_ == ZEL_IDL_OK && out_ != point_.c_struct) return "decoded structure differs";
+        if (expect_ == ZEL_IDL_OK && out_.all() != point_.c_struct)
+            return "decoded structure differs";
         return {};
     }
     void run() override {
-        status_ = zel_idl_message_decode(service_, 0, point_.msg_id, point_.wire.data(),
-                                         static_cast<uint32_t>(point_.wire.size()), out_.data(),
+        status_ = zel_idl_message_decode(service_, 0, point_.msg_id, wire_.data(),
+                                         static_cast<uint32_t>(wire_.size()), out_.data(),
                                          static_cast<uint32_t>(out_.size()));
         benchmark::DoNotOptimize(status_);
     }
@@ -74,7 +78,7 @@ class ZelDecodePoint : public Case {
     int32_t expect_;
     std::unique_ptr<Tables> tables_;
     const zel_idl_service_object *service_ = nullptr;
-    series::Bytes out_;
+    PagedBytes wire_, out_;
     int32_t status_ = 0;
 };
 

@@ -12,10 +12,10 @@ class ZelEncode : public Case {
         tables_ = make_shape_service();
         service_ = tables_->object();
         in_ = content<Msg>();
-        out_.resize(kWireRoom);
+        out_ = PagedBytes(Place::payload, kWireRoom);
         run();
         if (status_ != ZEL_IDL_OK) return "encode failed: " + std::to_string(status_);
-        if (std::vector<uint8_t>(out_.begin(), out_.begin() + len_) != tlv_payload<Msg>())
+        if (out_.prefix(len_) != tlv_payload<Msg>())
             return "payload differs from the hand-written encoder's";
         return {};
     }
@@ -29,8 +29,8 @@ class ZelEncode : public Case {
   private:
     std::unique_ptr<Tables> tables_;
     const zel_idl_service_object *service_ = nullptr;
-    std::unique_ptr<Msg> in_;
-    std::vector<uint8_t> out_;
+    Paged<Msg> in_;
+    PagedBytes out_;
     uint32_t len_ = 0;
     int32_t status_ = 0;
 };
@@ -41,8 +41,8 @@ class ZelDecode : public Case {
     std::string prepare() override {
         tables_ = make_shape_service();
         service_ = tables_->object();
-        wire_ = tlv_payload<Msg>();
-        out_ = std::make_unique<Msg>();
+        wire_ = PagedBytes(Place::payload, tlv_payload<Msg>());
+        out_ = paged<Msg>();
         run();
         if (status_ != ZEL_IDL_OK) return "decode failed: " + std::to_string(status_);
         if (!same(*out_, *content<Msg>())) return "decoded content differs";
@@ -59,8 +59,8 @@ class ZelDecode : public Case {
   private:
     std::unique_ptr<Tables> tables_;
     const zel_idl_service_object *service_ = nullptr;
-    std::vector<uint8_t> wire_;
-    std::unique_ptr<Msg> out_;
+    PagedBytes wire_;
+    Paged<Msg> out_;
     int32_t status_ = 0;
 };
 
