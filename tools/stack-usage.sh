@@ -37,7 +37,7 @@ build_probe() {  # target compiler extra-flags
     "$cxx" -std=c++20 $opt "$@" -Wno-missing-field-initializers $includes -c "$src" -o "$obj"
     objs+=("$obj")
   done
-  "$cxx" "$@" "${objs[@]}" -o "$dir/stack_probe" -pthread
+  "$cxx" "$@" "${objs[@]}" -o "$dir/stack_probe" -pthread -Wl,-z,now
 }
 
 report() {  # target runner...
@@ -51,7 +51,7 @@ report() {  # target runner...
   echo
   echo "Largest static frames of the library (-fstack-usage):"
   echo
-  cat "$out/$target"/lib_*.su | sed 's/^.*:\([0-9]*:[0-9]*:\)//' | sort -t$'\t' -k2,2nr | head -12 |
+  cat "$out/$target"/lib_*.su | sed -E 's/^[^:]*:[0-9]+:[0-9]+://' | sort -t$'\t' -k2,2nr | head -12 |
     awk -F'\t' '{ printf "    %6s  %s  (%s)\n", $2, $1, $3 }'
   echo
 }

@@ -75,11 +75,15 @@ void decode(void *p) {
 }
 
 // Prints one line: encode and decode stack of a message, above the base.
+// Each call runs once on this thread first, so that nothing done only on a
+// first call (binding a symbol, say) is counted.
 bool measure(const char *what, unsigned depth, Call call, size_t base) {
     call.out.assign(call.wire.size() + call.c_struct.size() + 64, 0);
+    encode(&call);
     size_t enc = stack_used_by(encode, &call);
     int32_t enc_status = call.status;
     call.out.assign(call.c_struct.size(), 0);
+    decode(&call);
     size_t dec = stack_used_by(decode, &call);
     if (enc_status != ZEL_IDL_OK || call.status != ZEL_IDL_OK) {
         std::printf("%s %u failed: encode %d decode %d\n", what, depth, enc_status, call.status);
