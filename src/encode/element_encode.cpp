@@ -12,7 +12,6 @@ namespace zel {
 
 namespace {
 
-constexpr uint32_t kTlvHeaderSize = 3;
 constexpr uint32_t kEnumCSize = 4;
 
 // A variable array has a length prefix unless the TLV length (COUNT_FROM_TLV)

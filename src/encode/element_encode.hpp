@@ -13,6 +13,9 @@ namespace zel {
 // carries its own length prefix since no TLV length tells where it ends.
 inline constexpr int32_t kMemberMode = -1;
 
+// Type, then the value length as 16 bits little-endian.
+inline constexpr uint32_t kTlvHeaderSize = 3;
+
 // Writes the element whose descriptor starts at *desc_cursor and returns the
 // room left. *desc_cursor ends just after the descriptor and *out_cursor after
 // the last byte written or reserved. tlv_mode is 0 for a mandatory TLV's

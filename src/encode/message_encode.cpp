@@ -14,7 +14,6 @@ namespace zel {
 
 namespace {
 
-constexpr uint32_t kTlvHeaderSize = 3;
 constexpr uint32_t kMaxTlvValue = 0xFFFF;  // the wire length field has 16 bits
 
 // The header is filled in once the value's length is known. A value the
