@@ -15,14 +15,19 @@
 #include "example_service.h"
 #include "zel_idl.h"
 
-#ifdef ZEL_DEMO_CODEC_PENDING
-/* The library being built has no encoder or decoder yet: the demo still
- * links and says so when it comes to them. */
+/* While the library being built lacks its encoder or its decoder, the demo
+ * still links and says so when it comes to them. */
+#ifdef ZEL_DEMO_ENCODER_PENDING
 #pragma weak zel_idl_message_encode
-#pragma weak zel_idl_message_decode
-#define CODEC_AVAILABLE (zel_idl_message_encode != NULL && zel_idl_message_decode != NULL)
+#define ENCODER_AVAILABLE (zel_idl_message_encode != NULL)
 #else
-#define CODEC_AVAILABLE 1
+#define ENCODER_AVAILABLE 1
+#endif
+#ifdef ZEL_DEMO_DECODER_PENDING
+#pragma weak zel_idl_message_decode
+#define DECODER_AVAILABLE (zel_idl_message_decode != NULL)
+#else
+#define DECODER_AVAILABLE 1
 #endif
 
 static int failures;
@@ -285,6 +290,21 @@ static void show_side_by_side(const zel_example_set_config_req *a,
 #undef ROW_FMT
 }
 
+/* The generated check on timeout_ms refuses 0 before anything is sent. */
+static void show_refused_timeout(const zel_example_set_config_req *req) {
+    zel_example_set_config_req bad = *req;
+    uint8_t payload[256];
+    uint32_t payload_len = 0;
+    int32_t status;
+    bad.timeout_ms = 0;
+    status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
+                                    ZEL_EXAMPLE_SET_CONFIG, &bad, sizeof bad, payload,
+                                    sizeof payload, &payload_len);
+    printf("  The same with timeout_ms 0, which its value check refuses: ");
+    report(status, ZEL_IDL_E_VALUE_CHECK);
+    printf("\n");
+}
+
 static void round_trip(void) {
     zel_example_set_config_req sent, decoded;
     uint8_t payload[256];
@@ -293,12 +313,10 @@ static void round_trip(void) {
 
     printf("SET_CONFIG request: encode, show, decode\n");
     fill_request(&sent);
-    if (!CODEC_AVAILABLE) {
+    if (!ENCODER_AVAILABLE) {
         printf("  zel_idl_message_encode         not built into this library yet\n");
-        printf("  zel_idl_message_decode         not built into this library yet\n");
         return;
     }
-
     status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
                                     ZEL_EXAMPLE_SET_CONFIG, &sent, sizeof sent, payload,
                                     sizeof payload, &payload_len);
@@ -310,6 +328,11 @@ static void round_trip(void) {
     }
     printf(" %" PRIu32 " payload bytes\n", payload_len);
     show_payload(payload, payload_len);
+    show_refused_timeout(&sent);
+    if (!DECODER_AVAILABLE) {
+        printf("  zel_idl_message_decode         not built into this library yet\n");
+        return;
+    }
 
     memset(&decoded, 0xEE, sizeof decoded); /* the decoder clears it first */
     status = zel_idl_message_decode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
@@ -323,15 +346,6 @@ static void round_trip(void) {
     printf("\n  The decoded structure is %s the one sent.\n",
            memcmp(&sent, &decoded, sizeof sent) == 0 ? "byte for byte" : "NOT");
     if (memcmp(&sent, &decoded, sizeof sent) != 0) failures++;
-
-    /* The generated check on timeout_ms refuses 0 before anything is sent. */
-    sent.timeout_ms = 0;
-    status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
-                                    ZEL_EXAMPLE_SET_CONFIG, &sent, sizeof sent, payload,
-                                    sizeof payload, &payload_len);
-    printf("  With timeout_ms 0, which its value check refuses, zel_idl_message_encode gives ");
-    report(status, ZEL_IDL_E_VALUE_CHECK);
-    printf("\n");
 }
 
 int main(void) {
