@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "example_service.h"
 #include "schema/descriptor.hpp"
@@ -152,6 +154,62 @@ TEST(ExampleService, MaxServiceLenIsTheLargestMessage) {
         for (uint32_t i = 0; i < s.msg_counts[kind]; ++i)
             largest = std::max<uint32_t>(largest, s.msg_index[kind][i].max_msg_len);
     EXPECT_EQ(service_len, largest);
+}
+
+// A request as the demo sends it, and its payload worked out by hand.
+zel_example_set_config_req sample_request() {
+    zel_example_set_config_req r;
+    std::memset(&r, 0, sizeof r);
+    r.device_id = 42;
+    r.port = 8080;
+    r.mode = ZEL_EXAMPLE_MODE_ACTIVE;
+    std::strcpy(r.name, "edge-7");
+    r.timeout_ms_valid = 1;
+    r.timeout_ms = 2500;
+    r.routes_valid = 1;
+    r.routes_len = 1;
+    r.routes[0] = zel_example_route{0x0A000000u, 10, {{192, 168, 1, 1}, 53}};
+    r.label_valid = 1;
+    r.label[0] = 'R';
+    r.label[1] = 0x2074;
+    return r;
+}
+
+const std::vector<uint8_t> kSamplePayload = {
+    0x01, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00,                    // device_id 42
+    0x02, 0x02, 0x00, 0x90, 0x1F,                                // port 8080
+    0x03, 0x01, 0x00, 0x02,                                      // mode ACTIVE
+    0x04, 0x06, 0x00, 'e', 'd', 'g', 'e', '-', '7',              // name, no NUL
+    0x10, 0x04, 0x00, 0xC4, 0x09, 0x00, 0x00,                    // timeout_ms 2500
+    0x11, 0x0D, 0x00, 0x01,                                      // one route:
+    0x00, 0x00, 0x00, 0x0A, 0x0A, 0x00, 0xC0, 0xA8, 0x01, 0x01, 0x35, 0x00,
+    0x12, 0x05, 0x00, 0x02, 'R', 0x00, 0x74, 0x20,               // label, 2 units
+};
+
+TEST(ExampleService, SampleRequestEncodesToItsPayload) {
+    zel_example_set_config_req req = sample_request();
+    std::vector<uint8_t> out(256, 0xEE);
+    uint32_t len = 0;
+    ASSERT_EQ(zel_idl_message_encode(&zel_example_device_service, kReq, ZEL_EXAMPLE_SET_CONFIG,
+                                     &req, sizeof req, out.data(),
+                                     static_cast<uint32_t>(out.size()), &len),
+              ZEL_IDL_OK);
+    out.resize(len);
+    EXPECT_EQ(out, kSamplePayload);
+
+    // The value checks of the tables run: a timeout of 0 and a mode the
+    // service does not know are refused.
+    uint8_t scratch[256];
+    zel_example_set_config_req bad = req;
+    bad.timeout_ms = 0;
+    EXPECT_EQ(zel_idl_message_encode(&zel_example_device_service, kReq, ZEL_EXAMPLE_SET_CONFIG,
+                                     &bad, sizeof bad, scratch, sizeof scratch, &len),
+              ZEL_IDL_E_VALUE_CHECK);
+    bad = req;
+    bad.mode = 9;
+    EXPECT_EQ(zel_idl_message_encode(&zel_example_device_service, kReq, ZEL_EXAMPLE_SET_CONFIG,
+                                     &bad, sizeof bad, scratch, sizeof scratch, &len),
+              ZEL_IDL_E_VALUE_CHECK);
 }
 
 }  // namespace
