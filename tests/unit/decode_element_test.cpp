@@ -46,6 +46,9 @@ struct ElementCase {
     uint32_t flag_distance = 0;    // 0: a mandatory TLV; else optional, flag this far before
 };
 
+// Test names come from the case name; the bytes would say nothing.
+void PrintTo(const ElementCase &c, std::ostream *os) { *os << c.name; }
+
 class Element : public testing::TestWithParam<ElementCase> {};
 
 TEST_P(Element, DecodesIntoTheStructure) {

@@ -28,6 +28,9 @@ struct FramingCase {
     int32_t status;
 };
 
+// Test names come from the case name; the bytes would say nothing.
+void PrintTo(const FramingCase &c, std::ostream *os) { *os << c.name; }
+
 class Framing : public testing::TestWithParam<FramingCase> {
   protected:
     void SetUp() override { bed.message(12, example_list()); }

@@ -59,6 +59,9 @@ struct ResultCase {
     Bytes c;
 };
 
+// Test names come from the case name; the bytes would say nothing.
+void PrintTo(const ResultCase &c, std::ostream *os) { *os << c.name; }
+
 class CheckResult : public ValueCheck, public testing::WithParamInterface<ResultCase> {};
 
 // Three one-byte enums, 1, 2 and -1, checked item by item after all three
