@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -69,8 +70,11 @@ struct DecodeBed {
 
 // A TLV on the wire: type, 16-bit length, value.
 inline Bytes tlv(uint8_t type, const Bytes &value) {
-    Bytes out{type, static_cast<uint8_t>(value.size()), static_cast<uint8_t>(value.size() >> 8)};
-    out.insert(out.end(), value.begin(), value.end());
+    Bytes out(3 + value.size());
+    out[0] = type;
+    out[1] = static_cast<uint8_t>(value.size());
+    out[2] = static_cast<uint8_t>(value.size() >> 8);
+    std::copy(value.begin(), value.end(), out.begin() + 3);
     return out;
 }
 
