@@ -20,12 +20,21 @@ static int failures;
 static const uint8_t tlv_list[] = {0x01, ZEL_IDL_T_PLAIN_4, 0x00,
                                    ZEL_IDL_TLV_LAST | ZEL_IDL_TLV_OPTIONAL | 4, 0x10,
                                    ZEL_IDL_T_PLAIN_2, 0x08};
-static const zel_idl_message_entry messages[] = {{12, tlv_list}};
+
+/* Message id 8, 4 bytes: TLV 1 is two items of an aggregate whose size is
+ * 0xFFFFFFFF, starting at offset 1. Item 1 starts at 2^32, which 32-bit
+ * address arithmetic would wrap round to offset 0, inside the structure. */
+static const uint8_t huge_members[] = {ZEL_IDL_T_PLAIN_1, 0x00, ZEL_IDL_END_OF_STRUCT};
+static const zel_idl_type_entry types[] = {{0xFFFFFFFFu, huge_members}};
+static const uint8_t huge_list[] = {ZEL_IDL_TLV_LAST | 1, ZEL_IDL_F_ARRAY | ZEL_IDL_T_STRUCT,
+                                    0x01, 0x02, 0x00, 0x00};
+
+static const zel_idl_message_entry messages[] = {{12, tlv_list}, {4, huge_list}};
 static const zel_idl_type_table_object table;
 static const zel_idl_type_table_object *const self_refs[] = {&table};
-static const zel_idl_type_table_object table = {0, 0, NULL, messages, self_refs, NULL};
-static const zel_idl_msg_index_entry index0[] = {{7, 0x0000, 12}};
-static zel_idl_service_object service = {6, 1, 1, 12, {1, 0, 0}, {index0, NULL, NULL}, &table,
+static const zel_idl_type_table_object table = {0, 0, types, messages, self_refs, NULL};
+static const zel_idl_msg_index_entry index0[] = {{7, 0x0000, 12}, {8, 0x0001, 8}};
+static zel_idl_service_object service = {6, 1, 1, 12, {2, 0, 0}, {index0, NULL, NULL}, &table,
                                          0, NULL};
 
 static const uint8_t payload[] = {0x10, 0x02, 0x00, 0x02, 0x01,
@@ -50,9 +59,16 @@ int main(void) {
     /* Failures come back through the caller's frame. */
     EXPECT(decode(7, payload, 5, c, 12) == ZEL_IDL_E_TLV_MISSING);
     EXPECT(decode(7, payload, sizeof payload - 1, c, 12) == ZEL_IDL_E_LENGTH);
-    EXPECT(decode(8, payload, sizeof payload, c, 12) == ZEL_IDL_E_NO_MESSAGE);
+    EXPECT(decode(9, payload, sizeof payload, c, 12) == ZEL_IDL_E_NO_MESSAGE);
     EXPECT(decode(7, payload, sizeof payload, c, 11) == ZEL_IDL_E_NO_ROOM);
     EXPECT(decode(7, NULL, 3, c, 12) == ZEL_IDL_E_ARGUMENT);
+
+    {
+        static const uint8_t two_items[] = {0x01, 0x02, 0x00, 0xAA, 0xBB};
+        memset(c, 0xEE, sizeof c);
+        EXPECT(decode(8, two_items, sizeof two_items, c, 4) == ZEL_IDL_E_LENGTH);
+        EXPECT(c[0] == 0 && c[1] == 0xAA && c[2] == 0 && c[3] == 0 && c[4] == 0xEE);
+    }
 
     /* The exported wrapper gives the same answers. */
     EXPECT(zel_idl_message_decode(&service, 0, 7, payload, sizeof payload, c, 12) == ZEL_IDL_OK);
