@@ -15,21 +15,6 @@
 #include "example_service.h"
 #include "zel_idl.h"
 
-/* While the library being built lacks its encoder or its decoder, the demo
- * still links and says so when it comes to them. */
-#ifdef ZEL_DEMO_ENCODER_PENDING
-#pragma weak zel_idl_message_encode
-#define ENCODER_AVAILABLE (zel_idl_message_encode != NULL)
-#else
-#define ENCODER_AVAILABLE 1
-#endif
-#ifdef ZEL_DEMO_DECODER_PENDING
-#pragma weak zel_idl_message_decode
-#define DECODER_AVAILABLE (zel_idl_message_decode != NULL)
-#else
-#define DECODER_AVAILABLE 1
-#endif
-
 static int failures;
 
 static const char *status_name(int32_t status) {
@@ -313,10 +298,6 @@ static void round_trip(void) {
 
     printf("SET_CONFIG request: encode, show, decode\n");
     fill_request(&sent);
-    if (!ENCODER_AVAILABLE) {
-        printf("  zel_idl_message_encode         not built into this library yet\n");
-        return;
-    }
     status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
                                     ZEL_EXAMPLE_SET_CONFIG, &sent, sizeof sent, payload,
                                     sizeof payload, &payload_len);
@@ -329,10 +310,6 @@ static void round_trip(void) {
     printf(" %" PRIu32 " payload bytes\n", payload_len);
     show_payload(payload, payload_len);
     show_refused_timeout(&sent);
-    if (!DECODER_AVAILABLE) {
-        printf("  zel_idl_message_decode         not built into this library yet\n");
-        return;
-    }
 
     memset(&decoded, 0xEE, sizeof decoded); /* the decoder clears it first */
     status = zel_idl_message_decode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,

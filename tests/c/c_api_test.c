@@ -50,6 +50,15 @@ static int32_t verify(const uint8_t *seen) {
     return ZEL_IDL_OK;
 }
 
+/* A decode under the caller's frame, as an outside caller that has made the
+ * argument and revision checks itself would run it. */
+static int32_t decode_v6(const uint8_t *payload, uint32_t len, uint32_t *value) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_message_decode_v6(&service, 0, 7, payload, len, value, sizeof *value, &frame);
+    return ZEL_IDL_OK;
+}
+
 int main(void) {
     const zel_idl_message_entry *entry = NULL;
     const zel_idl_type_table_object *tt = NULL;
@@ -76,6 +85,16 @@ int main(void) {
     EXPECT(verify(seen) == ZEL_IDL_E_TLV_MISSING);
     seen[1] = 1;
     EXPECT(verify(seen) == ZEL_IDL_OK);
+
+    {
+        static const uint8_t payload[] = {0x01, 0x04, 0x00, 0x2C, 0x01, 0x00, 0x00};
+        static const uint8_t unlisted[] = {0x05, 0x00, 0x00};
+        uint32_t value = 0;
+        EXPECT(decode_v6(payload, sizeof payload, &value) == ZEL_IDL_OK);
+        EXPECT(value == 300);
+        EXPECT(decode_v6(payload, 0, &value) == ZEL_IDL_E_TLV_MISSING);
+        EXPECT(decode_v6(unlisted, sizeof unlisted, &value) == ZEL_IDL_E_TLV_UNKNOWN);
+    }
 
     if (failures == 0) printf("c api: all checks passed\n");
     return failures == 0 ? 0 : 1;

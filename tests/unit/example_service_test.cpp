@@ -212,4 +212,43 @@ TEST(ExampleService, SampleRequestEncodesToItsPayload) {
               ZEL_IDL_E_VALUE_CHECK);
 }
 
+zel_example_set_config_req decode(std::vector<uint8_t> payload, int32_t expected = ZEL_IDL_OK) {
+    zel_example_set_config_req r;
+    std::memset(&r, 0xEE, sizeof r);
+    EXPECT_EQ(zel_idl_message_decode(&zel_example_device_service, kReq, ZEL_EXAMPLE_SET_CONFIG,
+                                     payload.data(), static_cast<uint32_t>(payload.size()), &r,
+                                     sizeof r),
+              expected);
+    return r;
+}
+
+TEST(ExampleService, SamplePayloadDecodesToTheSampleRequest) {
+    zel_example_set_config_req expected = sample_request();
+    zel_example_set_config_req got = decode(kSamplePayload);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+}
+
+TEST(ExampleService, ValueChecksActOnReceivedValues) {
+    // An unknown mode from a newer peer is replaced by OFF.
+    std::vector<uint8_t> payload = kSamplePayload;
+    payload[15] = 9;
+    EXPECT_EQ(decode(payload).mode, ZEL_EXAMPLE_MODE_OFF);
+
+    // A timeout of 0 drops the optional TLV; the value stays where it landed.
+    payload = kSamplePayload;
+    payload[28] = 0x00;
+    payload[29] = 0x00;
+    zel_example_set_config_req r = decode(payload);
+    EXPECT_EQ(r.timeout_ms_valid, 0);
+    EXPECT_EQ(r.timeout_ms, 0u);
+
+    // A gateway port of 0 inside a route drops the routes TLV.
+    payload = kSamplePayload;
+    payload[46] = 0x00;
+    r = decode(payload);
+    EXPECT_EQ(r.routes_valid, 0);
+    EXPECT_EQ(r.routes_len, 1u);
+    EXPECT_EQ(r.label_valid, 1);
+}
+
 }  // namespace
