@@ -21,7 +21,9 @@ foreach(line IN LISTS lines)
   if(name MATCHES "^ZEL_ENCDEC_1$")
     continue()  # the version node itself
   endif()
-  if(NOT name MATCHES "^zel_idl_")
+  # binutils 2.35 and later print the version node after the name.
+  string(REGEX REPLACE "@@ZEL_ENCDEC_1$" "" name "${name}")
+  if(NOT name MATCHES "^zel_idl_[a-z0-9_]+$")
     message(FATAL_ERROR "unexpected exported symbol: ${name}")
   endif()
   list(APPEND found ${name})
