@@ -18,11 +18,11 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  # Recent nm (binutils 2.35+, llvm-nm) print the version node after the name.
+  string(REGEX REPLACE "@@?ZEL_ENCDEC_1$" "" name "${name}")
   if(name MATCHES "^ZEL_ENCDEC_1$")
     continue()  # the version node itself
   endif()
-  # binutils 2.35 and later print the version node after the name.
-  string(REGEX REPLACE "@@ZEL_ENCDEC_1$" "" name "${name}")
   if(NOT name MATCHES "^zel_idl_[a-z0-9_]+$")
     message(FATAL_ERROR "unexpected exported symbol: ${name}")
   endif()
