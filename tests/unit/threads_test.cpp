@@ -31,7 +31,7 @@ struct Sample {
 
 // Tags from kStatusTagBase on make the check fail with a status of their
 // own, so each thread that decodes one expects a status no other expects.
-constexpr uint32_t kStatusTagBase = 0x1000;
+constexpr uint32_t kStatusTagBase = 0xC0DE0000;
 
 int32_t tag_check(void *value) {
     uint64_t v;
@@ -63,7 +63,7 @@ class Tables {
 // Each thread's own input, different from every other thread's.
 Sample sample_for(uint32_t thread, uint32_t count) {
     Sample s{};
-    s.tag = 0x0A000000u + thread;
+    s.tag = 0x00A00000u + thread;
     s.count = count;
     for (uint32_t i = 0; i < count && i < kBound; ++i) s.items[i] = uint8_t(thread * 16 + i);
     return s;
