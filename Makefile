@@ -14,13 +14,13 @@ build:
 	cmake --build --preset $(PRESET) $(if $(JOBS),-j $(JOBS))
 
 test:
-	tools/ci/all.sh
+	bash tools/ci/all.sh
 
 $(addprefix test-,$(CONFIGS)): test-%:
-	tools/ci/preset.sh $*
+	bash tools/ci/preset.sh $*
 
 test-install:
-	tools/ci/install-check.sh
+	bash tools/ci/install-check.sh
 
 demo: build
 	./build/$(PRESET)/examples/zel_demo
