@@ -181,6 +181,25 @@ uint32_t encode_string(uint8_t **out_cursor, uint32_t room, const uint8_t *field
     return write_plain_items(out_cursor, room, field, length, ZEL_IDL_T_PLAIN_1, frame);
 }
 
+// A plain scalar at a small offset (see is_short_scalar) needs none of the
+// general path's decisions: the same steps in the same order, with one
+// fixed-width copy.
+uint32_t encode_short_scalar(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
+                             const uint8_t **desc_cursor, int32_t tlv_mode,
+                             zel_idl_error_frame *frame) {
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t type = desc[0];
+    *desc_cursor = desc + kShortScalarSize;
+    const uint8_t *field = c_base + desc[1];
+    if (is_absent_optional(field, tlv_mode)) return room;
+    if (tlv_mode != kMemberMode) room = reserve_tlv_header(out_cursor, room, frame);
+    const uint32_t n = 1u << type;
+    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    copy_plain_item(*out_cursor, field, type);
+    *out_cursor += n;
+    return room - n;
+}
+
 uint32_t prefix_width(uint32_t flags) {
     if (flags & ZEL_IDL_F_COUNT16) return 2;
     if (flags & ZEL_IDL_F_COUNT32) return 4;
@@ -208,6 +227,8 @@ uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flag
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
                         int32_t tlv_mode, zel_idl_error_frame *frame) {
+    if (is_short_scalar(**desc_cursor))
+        return encode_short_scalar(out_cursor, room, c_base, desc_cursor, tlv_mode, frame);
     Descriptor d;
     *desc_cursor = read_descriptor(*desc_cursor, &d);
     const uint8_t *field = c_base + d.offset;
