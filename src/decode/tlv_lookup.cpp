@@ -2,11 +2,9 @@
 
 namespace zel {
 
-namespace {
-
-bool search_from_start(const uint8_t *list, uint32_t tlv_type, TlvEntry *found) {
-    if (list == nullptr) return false;
-    for (const uint8_t *p = list;;) {
+bool TlvLookup::search_from_start(uint32_t tlv_type, TlvEntry *found) const {
+    if (list_ == nullptr) return false;
+    for (const uint8_t *p = list_;;) {
         TlvEntry e = read_tlv_entry(p);
         if (e.type == tlv_type) {
             *found = e;
@@ -15,19 +13,6 @@ bool search_from_start(const uint8_t *list, uint32_t tlv_type, TlvEntry *found) 
         if (is_last_entry(e)) return false;
         p = next_tlv_entry(e);
     }
-}
-
-}  // namespace
-
-bool TlvLookup::find(uint32_t tlv_type, TlvEntry *found) const {
-    if (guess_ != nullptr) {
-        TlvEntry e = read_tlv_entry(guess_);
-        if (e.type == tlv_type) {
-            *found = e;
-            return true;
-        }
-    }
-    return search_from_start(list_, tlv_type, found);
 }
 
 }  // namespace zel
