@@ -1,10 +1,11 @@
 // Finding each arriving TLV type in the message's TLV list.
 //
 // Senders write TLVs in list order, so the entry after the previous match
-// is tried first and the list is searched from its start only when that
-// guess fails: a payload in list order costs one entry read per TLV. Types
-// are never listed twice, so the guess, when it matches, is the entry a
-// search from the start would find.
+// is tried first; when that guess fails, the search goes on from there to
+// the list's end and then from its start back to the guess. A payload in
+// list order, optional TLVs left out or not, then reads each entry about
+// once. Types are never listed twice, so wherever the search starts, the
+// entry it finds is the one a search from the start would find.
 //
 // The same in-order arrivals prove mandatory entries present as they pass:
 // the lookup remembers the first entry not yet proven to have arrived, and
@@ -32,7 +33,7 @@ class TlvLookup {
                 return true;
             }
         }
-        return search_from_start(tlv_type, found);
+        return search_past_guess(tlv_type, found);
     }
 
     // Records that the value of entry `matched` was decoded and its
@@ -48,7 +49,7 @@ class TlvLookup {
     const uint8_t *first_unproven_entry() const { return unproven_; }
 
   private:
-    bool search_from_start(uint32_t tlv_type, TlvEntry *found) const;
+    bool search_past_guess(uint32_t tlv_type, TlvEntry *found) const;
 
     // Only a mandatory entry moves the proof on: an optional one ends the
     // mandatory check wherever it stands, so the check must still meet it.
