@@ -13,15 +13,6 @@ namespace zel {
 
 namespace {
 
-// The optional TLV's flag is raised before anything of the value is read,
-// so a TLV that fails half-way still shows as having arrived.
-ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const DecodeContext &ctx) {
-    if (tlv_mode <= 0) return ValidFlag{false, 0};
-    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode));
-    *c_place(ctx, offset, 1) = 1;
-    return ValidFlag{true, offset};
-}
-
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
     if (size != 0) std::memcpy(dst, src, size);
@@ -124,30 +115,11 @@ uint32_t element_count(const Descriptor &d, int32_t tlv_mode, uint64_t field,
     return count;
 }
 
-// A plain scalar at a small offset (see is_short_scalar) has no count to
-// find and no check to run: the same steps in the same order (valid flag,
-// wire bytes, C bounds), with one fixed-width copy.
-uint32_t decode_short_scalar(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
-                             int32_t tlv_mode, const uint8_t **desc_cursor,
-                             const DecodeContext &ctx) {
-    const uint8_t *desc = *desc_cursor;
-    const uint32_t type = desc[0];
-    *desc_cursor = desc + kShortScalarSize;
-    const uint64_t field = c_base + desc[1];
-    raise_valid_flag(tlv_mode, field, ctx);
-    const uint32_t size = 1u << type;
-    const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
-    copy_plain_item(c_place(ctx, field, size), src, type);
-    return remaining;
-}
-
 }  // namespace
 
-uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
-                        int32_t tlv_mode, const uint8_t **desc_cursor,
-                        const zel_idl_type_table_object *table, const DecodeContext &ctx) {
-    if (is_short_scalar(**desc_cursor))
-        return decode_short_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                                int32_t tlv_mode, const uint8_t **desc_cursor,
+                                const zel_idl_type_table_object *table, const DecodeContext &ctx) {
     Descriptor d;
     *desc_cursor = read_descriptor(*desc_cursor, &d);
     uint64_t field = c_base + d.offset;
