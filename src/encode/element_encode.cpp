@@ -1,6 +1,6 @@
 #include "encode/element_encode.hpp"
 
-#include "encode/short_scalar.hpp"
+#include "encode/short_elements.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -47,14 +47,6 @@ uint32_t write_length_prefix(uint8_t *out_end, uint32_t room, uint32_t flags, ui
 uint32_t reserve_tlv_header(uint32_t room, zel_idl_error_frame *frame) {
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
     return room - kTlvHeaderSize;
-}
-
-// A text field holds bound + 1 characters. Only those are searched, so a
-// field without a NUL among them is too long and nothing past it is read.
-uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
-    const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
-    if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
-    return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
 }
 
 // The same for a text of 16-bit units: bound + 1 units at most.
@@ -110,8 +102,8 @@ uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field
 }
 
 // Every member of one item, in list order. The list holds at least one
-// member, so the marker is looked at only after the first. Short scalars are
-// written here; the cursor handed to the general path is a copy, so that the
+// member, so the marker is looked at only after the first. Short elements
+// are written here; the cursor handed to the general path is a copy, so that the
 // loop's own stays in a register.
 uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
                         const uint8_t *elements, const zel_idl_type_table_object *table,
@@ -121,6 +113,9 @@ uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
         if (is_short_scalar(desc[0])) {
             room = write_short_scalar(out_end, room, item, desc, frame);
             desc += kShortScalarSize;
+        } else if (is_short_string(desc[0])) {
+            room = write_short_string(out_end, room, item, desc, frame);
+            desc += kShortStringSize;
         } else {
             const uint8_t *next = desc;
             room = write_element(out_end, room, item, &next, table, kMemberMode, frame);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "encode/element_encode.hpp"
-#include "encode/short_scalar.hpp"
+#include "encode/short_elements.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
 #include "schema/lookup.hpp"
@@ -24,8 +24,7 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
     if (used < kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
     const uint32_t value_len = used - kTlvHeaderSize;
     if (value_len > kMaxTlvValue) fail(frame, ZEL_IDL_E_LENGTH);
-    header[0] = static_cast<uint8_t>(type);
-    store_le16(header + 1, value_len);
+    write_tlv_header(header, type, value_len);
 }
 
 // A TLV whose value the general path writes: its header is reserved there
@@ -34,8 +33,12 @@ uint32_t write_general_tlv(uint8_t *out_end, uint32_t room, const uint8_t *c_str
                            const TlvEntry &e, const zel_idl_type_table_object *table,
                            const uint8_t **desc_cursor, zel_idl_error_frame *frame) {
     uint8_t *header = out_end - room;
-    const uint32_t left = write_element(out_end, room, c_struct, desc_cursor, table,
+    // A copy of the cursor goes to the walker, so that the loop's own never
+    // needs a place in memory.
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t left = write_element(out_end, room, c_struct, &desc, table,
                                         static_cast<int32_t>(e.mode), frame);
+    *desc_cursor = desc;
     // A TLV that is sent takes at least its header.
     if (left != room) fill_tlv_header(header, e.type, room - left, frame);
     return left;
@@ -64,6 +67,10 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
             room = write_short_scalar_tlv(out_end, room, c_struct, desc, e.type,
                                           static_cast<int32_t>(e.mode), frame);
             desc += kShortScalarSize;
+        } else if (is_short_string(desc[0])) {
+            room = write_short_string_tlv(out_end, room, c_struct, desc, e.type,
+                                          static_cast<int32_t>(e.mode), frame);
+            desc += kShortStringSize;
         } else {
             room = write_general_tlv(out_end, room, c_struct, e, table, &desc, frame);
         }
