@@ -4,7 +4,7 @@
 // more than enough, as a TLV's value and as an aggregate's member.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,7 +118,7 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
 Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
     Bytes c(size, 0);
     c[0] = 1;  // valid
-    std::memcpy(c.data() + 1, fields.begin(), fields.size());
+    std::copy(fields.begin(), fields.end(), c.begin() + 1);
     return c;
 }
 
