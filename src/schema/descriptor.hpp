@@ -108,6 +108,15 @@ struct Descriptor {
 inline bool is_short_scalar(uint8_t flags_byte0) { return flags_byte0 <= ZEL_IDL_T_PLAIN_8; }
 inline constexpr uint32_t kShortScalarSize = 2;
 
+// A text at an offset below 256 with a bound below 256 is its flags byte
+// (VARLEN or not: a text's length never comes from a C length field), its
+// offset byte and its bound byte: no further flag byte, no wide offset or
+// bound, no value-check index.
+inline bool is_short_string(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_F_VARLEN) == (ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY);
+}
+inline constexpr uint32_t kShortStringSize = 3;
+
 // Steps over the descriptor or end-of-struct marker at p.
 [[gnu::always_inline]] inline const uint8_t *skip_descriptor(const uint8_t *p) {
     if (is_short_scalar(p[0])) return p + kShortScalarSize;
