@@ -126,8 +126,11 @@ uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
 }
 
 // Members resolve in the table object that holds the aggregate's type, never
-// in the referring one.
-uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
+// in the referring one. Kept out of line so that write_element reaches it by
+// a tail call: write_element's frame, with the descriptor read into it, is
+// gone before the members recurse, and a level of nesting costs only this
+// frame.
+[[gnu::noinline]] uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                             uint32_t count, uint32_t struct_ref,
                             const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
     ResolvedType t = resolve_struct_ref(table, struct_ref);

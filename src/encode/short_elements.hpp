@@ -14,6 +14,7 @@
 #include "encode/element_encode.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
+#include "zel_idl.h"
 
 namespace zel {
 
@@ -31,16 +32,42 @@ inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_
     return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
 }
 
+inline void write_tlv_header(uint8_t *out, uint32_t tlv_type, uint32_t value_len) {
+    out[0] = static_cast<uint8_t>(tlv_type);
+    store_le16(out + 1, value_len);
+}
+
+// One item of N bytes at out_end - room. With N a constant the room test
+// and the copy are one compare and one load/store pair.
+template <uint32_t N>
+[[gnu::always_inline]] inline uint32_t put_fixed_item(uint8_t *out_end, uint32_t room,
+                                                      const uint8_t *src,
+                                                      zel_idl_error_frame *frame) {
+    if (N > room) fail(frame, ZEL_IDL_E_LENGTH);
+    std::memcpy(out_end - room, src, N);
+    return room - N;
+}
+
+// A short scalar's item at out_end - room. The type is dispatched once, to a
+// copy of fixed width, rather than turned into a size and dispatched again
+// for the copy.
+[[gnu::always_inline]] inline uint32_t put_short_scalar_item(uint8_t *out_end, uint32_t room,
+                                                             const uint8_t *src, uint32_t type,
+                                                             zel_idl_error_frame *frame) {
+    switch (type) {
+        case ZEL_IDL_T_PLAIN_1: return put_fixed_item<1>(out_end, room, src, frame);
+        case ZEL_IDL_T_PLAIN_2: return put_fixed_item<2>(out_end, room, src, frame);
+        case ZEL_IDL_T_PLAIN_4: return put_fixed_item<4>(out_end, room, src, frame);
+        default: return put_fixed_item<8>(out_end, room, src, frame);
+    }
+}
+
 // A member scalar: the item at out_end - room.
 [[gnu::always_inline]] inline uint32_t write_short_scalar(uint8_t *out_end, uint32_t room,
                                                           const uint8_t *c_base,
                                                           const uint8_t *desc,
                                                           zel_idl_error_frame *frame) {
-    const uint32_t type = desc[0];
-    const uint32_t n = 1u << type;
-    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
-    copy_plain_item(out_end - room, c_base + desc[1], type);
-    return room - n;
+    return put_short_scalar_item(out_end, room, c_base + desc[1], desc[0], frame);
 }
 
 // A member text: its 1-byte length prefix, then its characters.
@@ -58,27 +85,20 @@ inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_
     return room - 1 - length;
 }
 
-inline void write_tlv_header(uint8_t *out, uint32_t tlv_type, uint32_t value_len) {
-    out[0] = static_cast<uint8_t>(tlv_type);
-    store_le16(out + 1, value_len);
-}
-
-// A TLV whose value is a short scalar.
+// A TLV whose value is a short scalar. The item goes in first, so that the
+// header is written only once the item is known to fit.
 [[gnu::always_inline]] inline uint32_t write_short_scalar_tlv(uint8_t *out_end, uint32_t room,
                                                               const uint8_t *c_base,
                                                               const uint8_t *desc,
                                                               uint32_t tlv_type, int32_t tlv_mode,
                                                               zel_idl_error_frame *frame) {
-    const uint32_t type = desc[0];
     const uint8_t *field = c_base + desc[1];
     if (is_absent_optional(field, tlv_mode)) return room;
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    const uint32_t n = 1u << type;
-    if (n > room - kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
-    uint8_t *out = out_end - room;
-    write_tlv_header(out, tlv_type, n);
-    copy_plain_item(out + kTlvHeaderSize, field, type);
-    return room - kTlvHeaderSize - n;
+    const uint32_t value_room = room - kTlvHeaderSize;
+    const uint32_t left = put_short_scalar_item(out_end, value_room, field, desc[0], frame);
+    write_tlv_header(out_end - room, tlv_type, value_room - left);
+    return left;
 }
 
 // A TLV whose value is a short text: no prefix, the TLV's length tells it.

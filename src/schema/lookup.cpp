@@ -7,17 +7,21 @@ namespace zel {
 namespace {
 
 // Halving search of one sorted index array; null when the id is not there.
+// The range is half-open and unsigned, which spares the sign handling of a
+// signed midpoint; the probes are those of the closed form [low, high - 1]
+// with mid = (low + high - 1) / 2, so any index array, sorted or not, gives
+// the same answer. Counts have at most 16 bits: no overflow.
 const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry *index, uint32_t count,
                                             uint32_t msg_id) {
-    int32_t low = 0;
-    int32_t high = static_cast<int32_t>(count) - 1;
-    while (low <= high) {
-        int32_t mid = (low + high) / 2;  // both bounds fit in 17 bits: no overflow
-        uint32_t id = index[mid].msg_id;
+    uint32_t low = 0;
+    uint32_t high = count;
+    while (low < high) {
+        const uint32_t mid = (low + high - 1) / 2;
+        const uint32_t id = index[mid].msg_id;
         if (id < msg_id) {
             low = mid + 1;
         } else if (id > msg_id) {
-            high = mid - 1;
+            high = mid;
         } else {
             return &index[mid];
         }

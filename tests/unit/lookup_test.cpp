@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "fixtures.hpp"
 #include "under_frame.hpp"
@@ -76,6 +78,61 @@ TEST_F(ChainLookup, HalvingFindsEveryIdOfAnIndexAndNothingBetween) {
         EXPECT_EQ(r.status, ZEL_IDL_E_NO_MESSAGE) << "id " << id;
         EXPECT_EQ(r.table, Lookup::kUntouched) << "id " << id;
     }
+}
+
+// The probes of a halving search over [0, n - 1] with a signed midpoint,
+// written out plainly: the position found, or -1.
+int reference_halving(const std::vector<uint16_t> &ids, uint32_t msg_id) {
+    int low = 0;
+    int high = static_cast<int>(ids.size()) - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        if (ids[mid] < msg_id) {
+            low = mid + 1;
+        } else if (ids[mid] > msg_id) {
+            high = mid - 1;
+        } else {
+            return mid;
+        }
+    }
+    return -1;
+}
+
+TEST_F(ChainLookup, UnsortedIndexGivesWhatTheHalvingProbesFind) {
+    // Out of order on purpose: some ids are found, some are missed.
+    const std::vector<uint16_t> eight = {9, 3, 7, 1, 8, 2, 6, 5};
+    const std::vector<uint16_t> five = {4, 1, 5, 2, 3};
+    // The fixture sorts the indexes it builds, so the unsorted ones are laid
+    // into a copy of the service object by hand.
+    child.message(0, 1, 0, 0);
+    zel_idl_service_object copy = *child.object();
+    std::vector<zel_idl_msg_index_entry> index[2];
+    for (uint32_t kind : {0u, 1u}) {
+        const std::vector<uint16_t> &ids = kind == 0 ? eight : five;
+        for (uint16_t i = 0; i < ids.size(); ++i) index[kind].push_back({ids[i], i, 64});
+        copy.msg_counts[kind] = static_cast<uint16_t>(ids.size());
+        copy.msg_index[kind] = index[kind].data();
+    }
+    const zel_idl_service_object *s = &copy;
+    int found = 0;
+    int missed = 0;
+    for (uint32_t kind : {0u, 1u}) {
+        const std::vector<uint16_t> &ids = kind == 0 ? eight : five;
+        for (uint32_t id = 0; id <= 10; ++id) {
+            const int at = reference_halving(ids, id);
+            Lookup r = find(s, kind, id);
+            if (at < 0) {
+                EXPECT_EQ(r.status, ZEL_IDL_E_NO_MESSAGE) << "kind " << kind << " id " << id;
+                missed += std::count(ids.begin(), ids.end(), id) > 0 ? 1 : 0;
+            } else {
+                ASSERT_EQ(r.status, ZEL_IDL_OK) << "kind " << kind << " id " << id;
+                EXPECT_EQ(r.entry, child_msg(static_cast<uint32_t>(at)));
+                ++found;
+            }
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(missed, 0);  // the table really is out of order for the search
 }
 
 TEST_F(ChainLookup, OneEntryIndexAndIdsOutsideItsRangeGoOnToTheParent) {
