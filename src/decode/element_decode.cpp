@@ -13,11 +13,6 @@ namespace zel {
 
 namespace {
 
-// Copying nothing still must not hand memcpy a pointer it may not accept.
-void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
-    if (size != 0) std::memcpy(dst, src, size);
-}
-
 // Plain items travel as they lie in memory and move in one block; checks
 // then see each item's wire bytes, which are the bytes just stored.
 void decode_plain_items(const Descriptor &d, uint64_t field, uint32_t count,
@@ -73,15 +68,6 @@ void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
         int32_t r = check_enum_item(value_check_at(table, d.vc_index), &buf, load_u32(dst + 4 * i));
         if (act_on_check_result(r, flag, ctx)) std::memcpy(dst + 4 * i, buf.bytes, 4);
     }
-}
-
-// Texts travel without their NUL; the structure gets one after them.
-void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,
-                   uint32_t *remaining, const DecodeContext &ctx) {
-    const uint8_t *src = take_wire(in_cursor, remaining, count, ctx.frame);
-    uint8_t *dst = c_place(ctx, field, uint64_t{count} + 1);
-    copy_bytes(dst, src, count);
-    dst[count] = 0;
 }
 
 // Each item of an aggregate is its members, decoded in turn against the

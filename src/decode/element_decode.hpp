@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decode/c_struct_bounds.hpp"
 #include "decode/valid_flag.hpp"
@@ -37,6 +38,46 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
     return remaining;
 }
 
+// Copying nothing still must not hand memcpy a pointer it may not accept.
+inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
+    if (size != 0) std::memcpy(dst, src, size);
+}
+
+// Texts travel without their NUL; the structure gets one after them.
+inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,
+                          uint32_t *remaining, const DecodeContext &ctx) {
+    const uint8_t *src = take_wire(in_cursor, remaining, count, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, uint64_t{count} + 1);
+    copy_bytes(dst, src, count);
+    dst[count] = 0;
+}
+
+// A short text (see is_short_string) is its flags, offset and bound bytes:
+// no C length field and no check, so only its count needs finding, and the
+// steps keep the general path's order (valid flag, count, bound, wire
+// bytes, C bounds). A fixed text holds its bound; a TLV's own text is the
+// whole value; a text inside an aggregate has a one-byte prefix.
+[[gnu::always_inline]] inline uint32_t decode_short_string(uint64_t c_base,
+                                                           const uint8_t **in_cursor,
+                                                           uint32_t remaining, int32_t tlv_mode,
+                                                           const uint8_t **desc_cursor,
+                                                           const DecodeContext &ctx) {
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t flags = desc[0];
+    const uint32_t bound = desc[2];
+    *desc_cursor = desc + kShortStringSize;
+    const uint64_t field = c_base + desc[1];
+    raise_valid_flag(tlv_mode, field, ctx);
+    uint32_t count = bound;
+    if (flags & ZEL_IDL_F_VARLEN) {
+        count = tlv_mode != -1 ? remaining
+                               : take_length_prefix(in_cursor, &remaining, 1, ctx.frame);
+        if (count > bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+    }
+    decode_string(field, count, in_cursor, &remaining, ctx);
+    return remaining;
+}
+
 // Decodes the element whose descriptor stands at *desc_cursor from the
 // current TLV value (*in_cursor, remaining bytes of it left) into the C
 // structure, at c_base (an offset from ctx.c_lo) plus the element's offset.
@@ -46,8 +87,9 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
 // what was used; the result is the bytes of the value still unread. Every
 // failure leaves through ctx.frame.
 //
-// The commonest element, the short scalar, is decided here, in the caller:
-// the framing loop and the aggregate walker then need no call for it.
+// The commonest elements, the short scalar and the short text, are decided
+// here, in the caller: the framing loop and the aggregate walker then need
+// no call and no general descriptor reading for them.
 [[gnu::always_inline]] inline uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor,
                                                       uint32_t remaining, int32_t tlv_mode,
                                                       const uint8_t **desc_cursor,
@@ -55,6 +97,8 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
                                                       const DecodeContext &ctx) {
     if (is_short_scalar(**desc_cursor))
         return decode_short_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    if (is_short_string(**desc_cursor))
+        return decode_short_string(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
 }
 

@@ -4,8 +4,12 @@
 // is tried first; when that guess fails, the search goes on from there to
 // the list's end and then from its start back to the guess. A payload in
 // list order, optional TLVs left out or not, then reads each entry about
-// once. Types are never listed twice, so wherever the search starts, the
-// entry it finds is the one a search from the start would find.
+// once. A search that had to wrap round to find its entry shows a payload
+// running against list order, where the next entry sought lies before the
+// guess too: the next search then starts at the list's start, and costs
+// what a plain search from the start would. Types are never listed twice,
+// so wherever the search starts, the entry it finds is the one a search
+// from the start would find.
 //
 // The same in-order arrivals prove mandatory entries present as they pass:
 // the lookup remembers the first entry not yet proven to have arrived, and
@@ -25,7 +29,7 @@ class TlvLookup {
         : list_(tlv_list), guess_(tlv_list), unproven_(tlv_list) {}
 
     // The entry listing tlv_type, into *found; false when none does.
-    [[gnu::always_inline]] bool find(uint32_t tlv_type, TlvEntry *found) const {
+    [[gnu::always_inline]] bool find(uint32_t tlv_type, TlvEntry *found) {
         if (guess_ != nullptr) {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) {
@@ -49,7 +53,8 @@ class TlvLookup {
     const uint8_t *first_unproven_entry() const { return unproven_; }
 
   private:
-    bool search_past_guess(uint32_t tlv_type, TlvEntry *found) const;
+    bool search_past_guess(uint32_t tlv_type, TlvEntry *found);
+    bool search_before_guess(uint32_t tlv_type, TlvEntry *found) const;
 
     // Only a mandatory entry moves the proof on: an optional one ends the
     // mandatory check wherever it stands, so the check must still meet it.
@@ -62,6 +67,7 @@ class TlvLookup {
     const uint8_t *list_;      // null for a message without TLVs
     const uint8_t *guess_;     // the entry after the previous match
     const uint8_t *unproven_;  // see first_unproven_entry
+    bool against_order_ = false;  // the last search found its entry before the guess
 };
 
 }  // namespace zel

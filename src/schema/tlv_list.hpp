@@ -28,7 +28,9 @@ struct TlvEntry {
 inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LAST) != 0; }
 
 // The entry after e, which must not be the last.
-inline const uint8_t *next_tlv_entry(const TlvEntry &e) { return skip_descriptor(e.descriptor); }
+[[gnu::always_inline]] inline const uint8_t *next_tlv_entry(const TlvEntry &e) {
+    return skip_descriptor(e.descriptor);
+}
 
 // The descriptor of tlv_type's entry, or null; the first match in list order
 // wins. Stores the entry's mode only on a match.

@@ -155,6 +155,37 @@ INSTANTIATE_TEST_SUITE_P(
                     kTooMany, Bytes(8, 0)}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Texts whose descriptor is three bytes (flags, offset, bound) take a
+// shorter road; these pin that it keeps every rule of the general one.
+Elem fixed_text(uint32_t offset, uint32_t bound) {
+    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
+                .bound = bound};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortTexts, Element,
+    testing::Values(
+        // Without VARLEN a text holds its bound, whatever the value's length.
+        ElementCase{"fixed_text_takes_bound", fixed_text(0, 3), 5, {'a', 'b', 'c'}, 0,
+                    {'a', 'b', 'c', 0, 0}},
+        ElementCase{"fixed_text_leaves_rest", fixed_text(0, 2), 5, {'a', 'b', 'c'}, kLen,
+                    {'a', 'b', 0, 0, 0}},
+        ElementCase{"fixed_text_wire_short", fixed_text(0, 3), 5, {'a', 'b'}, kLen, Bytes(5, 0)},
+        ElementCase{"optional_text_raises_flag", string(2, 3), 6, {'h', 'i'}, 0,
+                    {1, 0, 'h', 'i', 0, 0}, 2},
+        ElementCase{"optional_text_flag_before_c_lo", string(1, 3), 6, {'h', 'i'}, kLen,
+                    Bytes(6, 0), 2},
+        ElementCase{"optional_text_flag_stays_above_bound", string(2, 1), 6, {'h', 'i'},
+                    kTooMany, {1, 0, 0, 0, 0, 0}, 2},
+        ElementCase{"text_past_c_hi", string(4, 5), 6, {'h', 'i'}, kLen, Bytes(6, 0)},
+        ElementCase{"text_member_prefix_missing", structure(0, struct_ref(0, kTaggedText)), 5,
+                    {7}, kLen, {7, 0, 0, 0, 0}},
+        ElementCase{"text_member_wire_short", structure(0, struct_ref(0, kTaggedText)), 5,
+                    {7, 3, 'h', 'i'}, kLen, {7, 0, 0, 0, 0}},
+        ElementCase{"text_member_past_c_hi", structure(1, struct_ref(0, kTaggedText)), 5,
+                    {7, 3, 'a', 'b', 'c'}, kLen, {0, 7, 0, 0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Enums, Element,
     testing::Values(

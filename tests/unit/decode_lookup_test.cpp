@@ -3,6 +3,8 @@
 // finds.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <numeric>
 #include <random>
@@ -59,6 +61,30 @@ TEST(TlvLookup, AgreesWithSearchFromStartWhateverCameBefore) {
     }
     zel::TlvEntry none{};
     EXPECT_FALSE(zel::TlvLookup(nullptr).find(0, &none));
+}
+
+// Long runs of lookups and matches in random order, with the search's own
+// choice of where to start carried from one lookup to the next.
+TEST(TlvLookup, AgreesWithSearchFromStartAlongAnyRun) {
+    Bytes list = mixed_list();
+    std::mt19937 rng(11);
+    for (int run = 0; run < 50; ++run) {
+        zel::TlvLookup lookup(list.data());
+        for (int step = 0; step < 40; ++step) {
+            uint32_t pick = rng() % 8;
+            uint32_t type = pick < 5 ? std::array<uint32_t, 5>{0, 3, 5, 0x10, 0xFF}[pick]
+                                     : rng() % 0x120;
+            uint32_t want_mode = 77;
+            const uint8_t *want = zel::find_tlv(list.data(), type, &want_mode);
+            zel::TlvEntry got{};
+            bool found = lookup.find(type, &got);
+            ASSERT_EQ(found, want != nullptr) << "type " << type << " run " << run;
+            if (!found) continue;
+            EXPECT_EQ(got.descriptor, want);
+            EXPECT_EQ(got.mode, want_mode);
+            if (rng() % 4 != 0) lookup.decoded(got, zel::skip_descriptor(got.descriptor));
+        }
+    }
 }
 
 // Sixteen optional u16 TLVs decode the same in any arrival order.
