@@ -18,6 +18,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  string(REGEX REPLACE "@.*$" "" name "${name}")  # newer nm appends @@ZEL_ENCDEC_1
   if(name MATCHES "^ZEL_ENCDEC_1$")
     continue()  # the version node itself
   endif()

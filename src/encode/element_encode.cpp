@@ -1,0 +1,226 @@
+#include "encode/element_encode.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+#include "schema/bytes.hpp"
+#include "schema/descriptor.hpp"
+#include "schema/error_frame.hpp"
+#include "schema/value_check.hpp"
+
+namespace zel {
+
+namespace {
+
+constexpr uint32_t kEnumCSize = 4;
+
+// A variable array has a length prefix unless the TLV length (COUNT_FROM_TLV)
+// or a separate SPLIT_COUNT element carries its count instead.
+constexpr uint32_t kPrefixMask =
+    ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_F_COUNT_FROM_TLV | ZEL_IDL_F_SPLIT_DATA;
+constexpr uint32_t kPrefixed = ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN;
+
+// A valid-flag distance of 0 means the optional TLV has no flag and is
+// always sent.
+bool is_absent_optional(const uint8_t *field, int32_t tlv_mode) {
+    return tlv_mode > 0 && *(field - tlv_mode) == 0;
+}
+
+uint32_t reserve_tlv_header(uint8_t **out_cursor, uint32_t room, zel_idl_error_frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    *out_cursor += kTlvHeaderSize;
+    return room - kTlvHeaderSize;
+}
+
+// A text field holds bound + 1 characters. Only those are searched, so a
+// field without a NUL among them is too long and nothing past it is read.
+uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
+    const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
+    if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
+    return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
+}
+
+// The same for a text of 16-bit units: bound + 1 units at most.
+uint32_t wide_text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
+    for (uint32_t i = 0; i <= bound; ++i) {
+        if (load_le16(field + 2 * static_cast<size_t>(i)) == 0) return i;
+    }
+    fail(frame, ZEL_IDL_E_TOO_MANY);
+}
+
+// Items of every type but a string: one, the bound, the wide text's units
+// or the C length field.
+uint32_t element_count(const Descriptor &d, const uint8_t *field, zel_idl_error_frame *frame) {
+    if (d.has(ZEL_IDL_F_WIDE_STRING)) return wide_text_length(field, d.bound, frame);
+    if (!d.has(ZEL_IDL_F_ARRAY)) return 1;
+    if (!d.has(ZEL_IDL_F_VARLEN)) return d.bound;
+    uint32_t count = load_u32(field - d.len_dist);
+    if (count > d.bound) fail(frame, ZEL_IDL_E_TOO_MANY);
+    return count;
+}
+
+// Plain items travel as they lie in the structure: one block copy.
+uint32_t write_plain_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                           uint32_t count, uint32_t type, zel_idl_error_frame *frame) {
+    uint32_t n = count << type;
+    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    std::memcpy(*out_cursor, field, n);
+    *out_cursor += n;
+    return room - n;
+}
+
+// Enums are 32-bit in C and cut to their low byte or bytes on the wire,
+// with no range check.
+uint32_t write_enum1_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                           uint32_t count, zel_idl_error_frame *frame) {
+    if (count > room) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = *out_cursor;
+    for (uint32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(load_u32(field + kEnumCSize * static_cast<size_t>(i)));
+    }
+    *out_cursor += count;
+    return room - count;
+}
+
+uint32_t write_enum2_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                           uint32_t count, zel_idl_error_frame *frame) {
+    uint32_t n = 2 * count;  // count has at most 16 bits
+    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = *out_cursor;
+    for (uint32_t i = 0; i < count; ++i) {
+        store_le16(out + 2 * static_cast<size_t>(i),
+                   load_u32(field + kEnumCSize * static_cast<size_t>(i)));
+    }
+    *out_cursor += n;
+    return room - n;
+}
+
+// Every member of one item, in list order. The list holds at least one
+// member, so the marker is looked at only after the first.
+uint32_t encode_members(uint8_t **out_cursor, uint32_t room, const uint8_t *item,
+                        const uint8_t *elements, const zel_idl_type_table_object *table,
+                        zel_idl_error_frame *frame) {
+    const uint8_t *desc = elements;
+    do {
+        room = encode_element(out_cursor, room, item, &desc, table, kMemberMode, frame);
+    } while (*desc != ZEL_IDL_END_OF_STRUCT);
+    return room;
+}
+
+// Members resolve in the table object that holds the aggregate's type, never
+// in the referring one.
+uint32_t write_struct_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                            uint32_t count, uint32_t struct_ref,
+                            const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+    ResolvedType t = resolve_struct_ref(table, struct_ref);
+    const size_t stride = t.entry->c_size;
+    for (uint32_t i = 0; i < count; ++i) {
+        room = encode_members(out_cursor, room, field + stride * i, t.entry->elements, t.table,
+                              frame);
+    }
+    return room;
+}
+
+// Checks run once every item is on the wire; the buffer is never read back,
+// so a check cannot change what is sent.
+void check_plain_items(const Descriptor &d, const uint8_t *field, uint32_t count,
+                       const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+    ValueBuffer buf;
+    const uint32_t item_size = 1u << d.type();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *item = field + static_cast<size_t>(item_size) * i;
+        if (check_plain_item(value_check_at(table, d.vc_index), &buf, item, item_size) != 0) {
+            fail(frame, ZEL_IDL_E_VALUE_CHECK);
+        }
+    }
+}
+
+// An enum is checked in its full 32-bit C value, not the bytes sent.
+void check_enum_items(const Descriptor &d, const uint8_t *field, uint32_t count,
+                      const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+    ValueBuffer buf;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t value = load_u32(field + kEnumCSize * static_cast<size_t>(i));
+        if (check_enum_item(value_check_at(table, d.vc_index), &buf, value) != 0) {
+            fail(frame, ZEL_IDL_E_VALUE_CHECK);
+        }
+    }
+}
+
+uint32_t write_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                     const Descriptor &d, uint32_t count, const zel_idl_type_table_object *table,
+                     zel_idl_error_frame *frame) {
+    const bool checked = d.has(ZEL_IDL_F_VALUE_CHECK);
+    switch (d.type()) {
+        case ZEL_IDL_T_ENUM_1:
+            room = write_enum1_items(out_cursor, room, field, count, frame);
+            if (checked) check_enum_items(d, field, count, table, frame);
+            return room;
+        case ZEL_IDL_T_ENUM_2:
+            room = write_enum2_items(out_cursor, room, field, count, frame);
+            if (checked) check_enum_items(d, field, count, table, frame);
+            return room;
+        case ZEL_IDL_T_STRUCT:
+            return write_struct_items(out_cursor, room, field, count, d.struct_ref, table, frame);
+        default:  // the four plain types
+            room = write_plain_items(out_cursor, room, field, count, d.type(), frame);
+            if (checked) check_plain_items(d, field, count, table, frame);
+            return room;
+    }
+}
+
+// A TLV's length tells where a string ends, so only a member carries a
+// prefix, and only when no separate element carries the count for it.
+uint32_t encode_string(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+                       const Descriptor &d, int32_t tlv_mode, zel_idl_error_frame *frame) {
+    uint32_t length = text_length(field, d.bound, frame);
+    if (tlv_mode == kMemberMode && !d.has(ZEL_IDL_F_SPLIT_DATA)) {
+        room = encode_length_prefix(out_cursor, room, d.flags, length, frame);
+        if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;
+    }
+    return write_plain_items(out_cursor, room, field, length, ZEL_IDL_T_PLAIN_1, frame);
+}
+
+uint32_t prefix_width(uint32_t flags) {
+    if (flags & ZEL_IDL_F_COUNT16) return 2;
+    if (flags & ZEL_IDL_F_COUNT32) return 4;
+    return 1;
+}
+
+}  // namespace
+
+uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
+                              uint32_t count, zel_idl_error_frame *frame) {
+    const uint32_t width = prefix_width(flags);
+    if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = *out_cursor;
+    out[0] = static_cast<uint8_t>(count);
+    if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
+    if (width == 4) {
+        // Counts never exceed a 16-bit bound: the upper half is always 0.
+        out[2] = 0;
+        out[3] = 0;
+    }
+    *out_cursor += width;
+    return room - width;
+}
+
+uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
+                        const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
+                        int32_t tlv_mode, zel_idl_error_frame *frame) {
+    Descriptor d;
+    *desc_cursor = read_descriptor(*desc_cursor, &d);
+    const uint8_t *field = c_base + d.offset;
+    if (is_absent_optional(field, tlv_mode)) return room;
+    if (tlv_mode != kMemberMode) room = reserve_tlv_header(out_cursor, room, frame);
+    if (d.type() == ZEL_IDL_T_STRING) return encode_string(out_cursor, room, field, d, tlv_mode, frame);
+
+    const uint32_t count = element_count(d, field, frame);
+    if ((d.flags & kPrefixMask) == kPrefixed) {
+        room = encode_length_prefix(out_cursor, room, d.flags, count, frame);
+    }
+    if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;  // the items follow in their own element
+    return write_items(out_cursor, room, field, d, count, table, frame);
+}
+
+}  // namespace zel

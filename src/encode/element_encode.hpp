@@ -1,0 +1,37 @@
+// The element encoder: one element of a C structure onto the wire, as its
+// descriptor says. The framing loop calls it once per TLV list entry; it
+// calls itself for every member of every item of an aggregate.
+#pragma once
+
+#include <cstdint>
+
+#include "zel_idl.h"
+
+namespace zel {
+
+// tlv_mode of an aggregate member: no TLV header, no valid flag, and a string
+// carries its own length prefix since no TLV length tells where it ends.
+inline constexpr int32_t kMemberMode = -1;
+
+// Type, then the value length as 16 bits little-endian.
+inline constexpr uint32_t kTlvHeaderSize = 3;
+
+// Writes the element whose descriptor starts at *desc_cursor and returns the
+// room left. *desc_cursor ends just after the descriptor and *out_cursor after
+// the last byte written or reserved. tlv_mode is 0 for a mandatory TLV's
+// value, the valid-flag distance for an optional one (which is left out,
+// room unchanged, when its flag is 0), or kMemberMode. A TLV's value comes
+// after three header bytes that are reserved here and filled in by the
+// framing loop. Descriptors and struct references resolve in `table`.
+// Aborts through frame: -41 no room for the header, -42 count above bound,
+// -45 no room for a prefix or the items, -51 a value check refused an item.
+uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
+                        const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
+                        int32_t tlv_mode, zel_idl_error_frame *frame);
+
+// Writes count as a 1-, 2- (COUNT16) or 4-byte (COUNT32) little-endian prefix
+// and returns the room left; -45 when the prefix does not fit.
+uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
+                              uint32_t count, zel_idl_error_frame *frame);
+
+}  // namespace zel
