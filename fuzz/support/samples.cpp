@@ -58,7 +58,7 @@ class Filler {
     }
 
     void fill_items(const Site &s, uint32_t count) {
-        if (s.d.has(ZEL_IDL_F_SPLIT_COUNT)) return;
+        if (s.d.has(ZEL_IDL_F_SPLIT_COUNT) || variant_ == 0) return;
         uint32_t type = s.d.type();
         if (type <= ZEL_IDL_T_PLAIN_8 && !s.d.has(ZEL_IDL_F_WIDE_STRING)) {
             for (uint64_t i = 0; i < uint64_t{count} << type; ++i) put_byte(s.field + i, rng_.calm_byte());

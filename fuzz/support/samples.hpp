@@ -15,7 +15,7 @@ namespace zel::fuzz {
 inline constexpr uint32_t kSamplePad = 64;
 
 // kSamplePad bytes, then the structure of m, then kSamplePad bytes.
-// Variant 0 leaves every array empty and every optional TLV absent,
+// Variant 0 is all zeros: every array empty, every optional TLV absent,
 // variant 1 fills every array to its bound and sends every optional TLV,
 // higher variants choose counts and presence from a generator seeded with
 // the variant. Values avoid the bytes that make the value checks react.

@@ -47,6 +47,9 @@ void write_message_seeds(const std::filesystem::path &dir, const FuzzMessage &m,
     for (unsigned v = 0; v < kSampleVariants; ++v) {
         Bytes payload;
         if (!encode_sample(m, v, &payload)) {
+            // Fields of a too small message overlap, so some samples break
+            // their own counts; every sample of a sound message must encode.
+            if (!m.conforming) continue;
             std::fprintf(stderr, "the encoder refused sample %u of %s\n", v, m.name);
             std::exit(1);
         }
