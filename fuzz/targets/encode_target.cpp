@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!is_expected_encode_status(status)) property_failed("encode", "known status", m.name);
     if (shape.short_struct && status != ZEL_IDL_E_NO_ROOM)
         property_failed("encode", "short structure refused", m.name);
-    if (std::memcmp(before.data(), c.data(), shape.c_len) != 0 || !c.lead_intact())
+    if (!std::equal(before.begin(), before.end(), c.data()) || !c.lead_intact())
         property_failed("encode", "the structure is only read", m.name);
     if (status != ZEL_IDL_OK) {
         if (msg_len != kUntouched) property_failed("encode", "msg_len untouched on failure", m.name);
