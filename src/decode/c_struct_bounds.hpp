@@ -1,0 +1,49 @@
+// The caller's C structure as the decoder sees it: a start and a size.
+//
+// Places inside it are offsets from the start held in 64 bits, because an
+// item index times an aggregate's size can pass 32 bits. A pointer is formed
+// only after the whole store has been tested against the size, so no pointer
+// outside the structure is ever computed, on 32-bit targets included.
+#pragma once
+
+#include <cstdint>
+
+#include "schema/error_frame.hpp"
+#include "zel_idl.h"
+
+namespace zel {
+
+// What every element of one message decoding shares.
+struct DecodeContext {
+    uint8_t *c_lo;        // start of the message's C structure
+    uint64_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
+    uint8_t *rejected;    // set by a rejected value outside an optional TLV's top level
+    zel_idl_error_frame *frame;
+};
+
+// Offsets of aggregate items are capped here: any place at or beyond it is
+// far outside every structure (sizes are 32-bit, offsets and distances
+// smaller still), so the cap changes no bounds test, and sums of nested
+// offsets can never wrap, however deep aggregates nest.
+inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
+
+// True when size bytes at offset lie inside the structure.
+inline bool c_range_fits(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
+    return offset <= ctx.c_size && size <= ctx.c_size - offset;
+}
+
+// The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
+// when they do not lie inside the structure.
+inline uint8_t *c_place(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
+    if (!c_range_fits(ctx, offset, size)) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    return ctx.c_lo + offset;
+}
+
+// The offset distance bytes before offset; fails when that lies before the
+// structure's start.
+inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset, uint32_t distance) {
+    if (offset < distance) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    return offset - distance;
+}
+
+}  // namespace zel

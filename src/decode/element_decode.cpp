@@ -1,0 +1,158 @@
+#include "decode/element_decode.hpp"
+
+#include <cstring>
+
+#include "decode/element_count.hpp"
+#include "decode/value_check_decode.hpp"
+#include "decode/wire_reader.hpp"
+#include "schema/bytes.hpp"
+#include "schema/descriptor.hpp"
+#include "schema/value_check.hpp"
+
+namespace zel {
+
+namespace {
+
+// The optional TLV's flag is raised before anything of the value is read,
+// so a TLV that fails half-way still shows as having arrived.
+ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const DecodeContext &ctx) {
+    if (tlv_mode <= 0) return ValidFlag{false, 0};
+    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode));
+    *c_place(ctx, offset, 1) = 1;
+    return ValidFlag{true, offset};
+}
+
+// Copying nothing still must not hand memcpy a pointer it may not accept.
+void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
+    if (size != 0) std::memcpy(dst, src, size);
+}
+
+// Plain items travel as they lie in memory and move in one block; checks
+// then see each item's wire bytes, which are the bytes just stored.
+void decode_plain_items(const Descriptor &d, uint64_t field, uint32_t count,
+                        const uint8_t **in_cursor, uint32_t *remaining, const ValidFlag &flag,
+                        const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+    uint32_t item_size = 1u << d.type();
+    uint32_t size = count * item_size;  // count is at most 65535: no overflow
+    const uint8_t *src = take_wire(in_cursor, remaining, size, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, size);
+    copy_bytes(dst, src, size);
+    if (d.has(ZEL_IDL_F_VALUE_CHECK)) {
+        ValueBuffer buf;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t at = i * item_size;
+            int32_t r = check_plain_item(value_check_at(table, d.vc_index), &buf, src + at,
+                                         item_size);
+            if (act_on_check_result(r, flag, ctx)) std::memcpy(dst + at, buf.bytes, item_size);
+        }
+    }
+    // A wide text ends in a zero unit; its high byte is zero from the
+    // clearing of the structure.
+    if (d.has(ZEL_IDL_F_WIDE_STRING)) *c_place(ctx, field + size, 1) = 0;
+}
+
+template <typename Wire>
+void widen_items(uint8_t *dst, const uint8_t *src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Wire w;
+        std::memcpy(&w, src + i * sizeof(Wire), sizeof(Wire));  // wire and host are little-endian
+        store_u32(dst + 4 * i, static_cast<uint32_t>(static_cast<int32_t>(w)));
+    }
+}
+
+// Enum items are 32-bit in the structure and 1 or 2 bytes on the wire,
+// sign-extended unless the element is unsigned; checks see the widened value.
+void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
+                       const uint8_t **in_cursor, uint32_t *remaining, const ValidFlag &flag,
+                       const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+    bool one_byte = d.type() == ZEL_IDL_T_ENUM_1;
+    uint32_t wire_size = one_byte ? count : 2 * count;
+    const uint8_t *src = take_wire(in_cursor, remaining, wire_size, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, uint64_t{4} * count);
+    bool is_unsigned = d.has(ZEL_IDL_F_UNSIGNED);
+    if (one_byte) {
+        is_unsigned ? widen_items<uint8_t>(dst, src, count) : widen_items<int8_t>(dst, src, count);
+    } else {
+        is_unsigned ? widen_items<uint16_t>(dst, src, count)
+                    : widen_items<int16_t>(dst, src, count);
+    }
+    if (!d.has(ZEL_IDL_F_VALUE_CHECK)) return;
+    ValueBuffer buf;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t r = check_enum_item(value_check_at(table, d.vc_index), &buf, load_u32(dst + 4 * i));
+        if (act_on_check_result(r, flag, ctx)) std::memcpy(dst + 4 * i, buf.bytes, 4);
+    }
+}
+
+// Texts travel without their NUL; the structure gets one after them.
+void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,
+                   uint32_t *remaining, const DecodeContext &ctx) {
+    const uint8_t *src = take_wire(in_cursor, remaining, count, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, uint64_t{count} + 1);
+    copy_bytes(dst, src, count);
+    dst[count] = 0;
+}
+
+// Each item of an aggregate is its members, decoded in turn against the
+// table object that holds the aggregate's type. A value rejected anywhere
+// below an optional TLV's own aggregate drops that TLV's valid flag.
+uint32_t decode_struct_items(const Descriptor &d, uint64_t field, uint32_t count,
+                             const uint8_t **in_cursor, uint32_t remaining, const ValidFlag &flag,
+                             const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+    ResolvedType type = resolve_struct_ref(table, d.struct_ref);
+    uint64_t stride = type.entry->c_size;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t item = field + i * stride;
+        if (item > kFarOutside) item = kFarOutside;
+        const uint8_t *member = type.entry->elements;
+        do {
+            remaining = decode_element(item, in_cursor, remaining, -1, &member, type.table, ctx);
+            if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+        } while (*member != ZEL_IDL_END_OF_STRUCT);
+    }
+    return remaining;
+}
+
+// The number of items: 1 for a scalar, the bound for a fixed array, else
+// from the count's source, tested against the bound.
+uint32_t element_count(const Descriptor &d, int32_t tlv_mode, uint64_t field,
+                       const uint8_t **in_cursor, uint32_t *remaining, const DecodeContext &ctx) {
+    if (!d.has(ZEL_IDL_F_ARRAY)) return 1;
+    if (!d.has(ZEL_IDL_F_VARLEN)) return d.bound;
+    uint32_t count = variable_count(d, tlv_mode, field, in_cursor, remaining, ctx);
+    if (count > d.bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+    return count;
+}
+
+}  // namespace
+
+uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                        int32_t tlv_mode, const uint8_t **desc_cursor,
+                        const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+    Descriptor d;
+    *desc_cursor = read_descriptor(*desc_cursor, &d);
+    uint64_t field = c_base + d.offset;
+    ValidFlag flag = raise_valid_flag(tlv_mode, field, ctx);
+    uint32_t count = element_count(d, tlv_mode, field, in_cursor, &remaining, ctx);
+    // The count half of a split array ends once the count is stored.
+    if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return remaining;
+    switch (d.type()) {
+        case ZEL_IDL_T_PLAIN_1:
+        case ZEL_IDL_T_PLAIN_2:
+        case ZEL_IDL_T_PLAIN_4:
+        case ZEL_IDL_T_PLAIN_8:
+            decode_plain_items(d, field, count, in_cursor, &remaining, flag, table, ctx);
+            return remaining;
+        case ZEL_IDL_T_ENUM_1:
+        case ZEL_IDL_T_ENUM_2:
+            decode_enum_items(d, field, count, in_cursor, &remaining, flag, table, ctx);
+            return remaining;
+        case ZEL_IDL_T_STRING:
+            decode_string(field, count, in_cursor, &remaining, ctx);
+            return remaining;
+        default:
+            return decode_struct_items(d, field, count, in_cursor, remaining, flag, table, ctx);
+    }
+}
+
+}  // namespace zel
