@@ -5,8 +5,10 @@
 // - a structure one byte short is refused with ZEL_IDL_E_NO_ROOM, untouched;
 // - nothing is written in front of the structure or past c_struct_size (the
 //   structure ends where its heap block ends; slack bytes keep their pattern);
-// - the result does not depend on what the structure held before: a second
-//   decode into differently filled memory gives the same status and bytes;
+// - the result does not depend on what the structure held before, nor on
+//   the entry point: a second decode, through zel_idl_message_decode_v6 under
+//   a frame of the harness, into differently filled memory gives the same
+//   status and bytes;
 // - after a successful decode every valid flag is 0 or 1.
 #include <cstring>
 
@@ -27,6 +29,16 @@ int32_t decode_into(const FuzzMessage &m, const uint8_t *payload, size_t payload
                     TailBlock &c, const Shape &shape) {
     return zel_idl_message_decode(m.service, m.kind, m.msg_id, payload,
                                   static_cast<uint32_t>(payload_len), c.data(), shape.c_len);
+}
+
+// The entry point for callers that own the frame.
+int32_t decode_v6_into(const FuzzMessage &m, const uint8_t *payload, size_t payload_len,
+                       TailBlock &c, const Shape &shape) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_message_decode_v6(m.service, m.kind, m.msg_id, payload,
+                              static_cast<uint32_t>(payload_len), c.data(), shape.c_len, &frame);
+    return ZEL_IDL_OK;
 }
 
 void check_placement(const FuzzMessage &m, const TailBlock &c, const Shape &shape,
@@ -70,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_placement(m, first, shape, kFirstFill);
 
     TailBlock second(shape.c_len, shape.lead, kSecondFill);
-    if (decode_into(m, msg_buf, payload_len, second, shape) != status)
+    if (decode_v6_into(m, msg_buf, payload_len, second, shape) != status)
         property_failed("decode", "same status whatever the structure held", m.name);
     check_placement(m, second, shape, kSecondFill);
     if (std::memcmp(first.data(), second.data(), m.c_struct_size) != 0)
