@@ -22,7 +22,7 @@ foreach(line IN LISTS lines)
   if(name MATCHES "^ZEL_ENCDEC_1$")
     continue()  # the version node itself
   endif()
-  if(NOT name MATCHES "^zel_idl_")
+  if(NOT name MATCHES "^zel_idl_[a-z0-9_]+$")
     message(FATAL_ERROR "unexpected exported symbol: ${name}")
   endif()
   list(APPEND found ${name})

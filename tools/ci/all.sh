@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Everything CI checks, one step a line, in order. Every step runs even when
+# an earlier one failed; the summary shows each result and its time, and the
+# script fails if any step did. Append new steps at the end.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tools/ci/steps.sh
+
+step release  tools/ci/preset.sh release     # x86-64, gcc, Release, -Werror
+step asan     tools/ci/preset.sh asan        # x86-64, clang, Debug, ASan + UBSan
+step tsan     tools/ci/preset.sh tsan        # x86-64, clang, ThreadSanitizer
+step i386     tools/ci/preset.sh i386        # -m32, gcc
+step arm      tools/ci/preset.sh arm         # arm-linux-gnueabihf under qemu-arm
+step install  tools/ci/install-check.sh      # installed copy: CMake and pkg-config users
+
+finish
