@@ -33,19 +33,15 @@ zel_fuzz_target_names() {
 }
 
 # The targets built with -m32. Seeds and dictionary come from the 64-bit
-# build (the input format does not depend on the word size). Only the fuzz
-# targets are built, so the 64-bit GoogleTest found on the machine merely
-# satisfies the test directory's find_package.
+# build (the input format does not depend on the word size).
 zel_fuzz_build32() {
-    local gtest=/usr/lib/x86_64-linux-gnu
     cmake -S "$ZEL_ROOT" -B "$ZEL_FUZZ_BUILD32" -G Ninja \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
         -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="address;undefined" \
         -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON -DZEL_BUILD_EXAMPLES=OFF \
-        -DGTEST_LIBRARY=$gtest/libgtest.a -DGTEST_MAIN_LIBRARY=$gtest/libgtest_main.a \
-        -DGTEST_INCLUDE_DIR=/usr/include >/dev/null
+        -DZEL_GTEST_FROM_SOURCE=ON >/dev/null
     cmake --build "$ZEL_FUZZ_BUILD32" -j "$ZEL_FUZZ_BUILD_JOBS" --target $(zel_fuzz_target_names)
 }
 
