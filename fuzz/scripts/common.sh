@@ -22,7 +22,7 @@ zel_fuzz_build() {
     cmake -S "$ZEL_ROOT" -B "$ZEL_FUZZ_BUILD" -G Ninja \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="address;undefined" \
-        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON -DZEL_BUILD_EXAMPLES=OFF >/dev/null
+        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON >/dev/null
     cmake --build "$ZEL_FUZZ_BUILD" -j "$ZEL_FUZZ_BUILD_JOBS" \
         --target zel_fuzz_seeds $(zel_fuzz_target_names)
     if [ "${ZEL_FUZZ_M32:-0}" = 1 ]; then zel_fuzz_build32; fi
@@ -40,7 +40,7 @@ zel_fuzz_build32() {
         -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
         -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="address;undefined" \
-        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON -DZEL_BUILD_EXAMPLES=OFF \
+        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON \
         -DZEL_GTEST_FROM_SOURCE=ON >/dev/null
     cmake --build "$ZEL_FUZZ_BUILD32" -j "$ZEL_FUZZ_BUILD_JOBS" --target $(zel_fuzz_target_names)
 }
@@ -56,7 +56,7 @@ zel_fuzz_line_coverage() {
         "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" \
         -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate \
         -DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate \
-        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON -DZEL_BUILD_EXAMPLES=OFF >/dev/null
+        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON >/dev/null
     cmake --build "$ZEL_FUZZ_BUILD_COV" -j "$ZEL_FUZZ_BUILD_JOBS" --target $(zel_fuzz_target_names) >/dev/null
     printf '%-10s %-14s %8s %9s\n' target code lines branches
     local t bin prof part
