@@ -149,6 +149,8 @@ void message_query(Program &prog) {
     const zel_idl_message_entry *entry = find(s, kind, id, &st_find);
     if (entry == nullptr || entry->c_struct_size != size)
         property_failed("query", "c_struct_len is the found entry's size", "-");
+    // The maximum is taken over each service's own table only; the fixtures'
+    // messages held elsewhere (table B) are smaller than that maximum.
     uint32_t largest = kUntouched;
     if (zel_idl_get_max_c_struct_len(s, &largest) != ZEL_IDL_OK || largest < size)
         property_failed("query", "max_c_struct_len covers every message", "-");
