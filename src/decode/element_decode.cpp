@@ -13,15 +13,6 @@ namespace zel {
 
 namespace {
 
-// The optional TLV's flag is raised before anything of the value is read,
-// so a TLV that fails half-way still shows as having arrived.
-ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const DecodeContext &ctx) {
-    if (tlv_mode <= 0) return ValidFlag{false, 0};
-    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode));
-    *c_place(ctx, offset, 1) = 1;
-    return ValidFlag{true, offset};
-}
-
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
     if (size != 0) std::memcpy(dst, src, size);
@@ -126,9 +117,9 @@ uint32_t element_count(const Descriptor &d, int32_t tlv_mode, uint64_t field,
 
 }  // namespace
 
-uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
-                        int32_t tlv_mode, const uint8_t **desc_cursor,
-                        const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                                int32_t tlv_mode, const uint8_t **desc_cursor,
+                                const zel_idl_type_table_object *table, const DecodeContext &ctx) {
     Descriptor d;
     *desc_cursor = read_descriptor(*desc_cursor, &d);
     uint64_t field = c_base + d.offset;

@@ -9,6 +9,7 @@
 
 #include "decode/c_struct_bounds.hpp"
 #include "decode/element_decode.hpp"
+#include "decode/seen_set.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -30,72 +31,86 @@ struct TlvHeader {
     uint32_t length;
 };
 
-// What one decoding keeps besides the C structure; it lives in the
-// decoding call's stack frame and holds nothing with a destructor.
+// What one decoding keeps besides the C structure and the read position; it
+// lives in the decoding call's stack frame and holds nothing with a
+// destructor.
 struct PayloadState {
-    const uint8_t *cursor;  // the next payload byte
-    uint32_t left;          // payload bytes not yet taken
-    uint8_t result_byte;    // a response's result, from its TLV 2
+    zel::TlvLookup lookup;
+    zel::SeenSet seen;    // listed types that arrived
+    uint8_t result_byte;  // a response's result, from its TLV 2
     uint8_t rejected;
-    uint8_t seen[256];  // by TLV type: 1 once a listed type arrived
 };
 
 // The header at the cursor, whose value must lie inside the payload; one or
-// two stray bytes are no header.
-TlvHeader take_tlv_header(PayloadState *s, zel_idl_error_frame *frame) {
-    if (s->left < kTlvHeaderLen) zel::fail(frame, ZEL_IDL_E_LENGTH);
-    TlvHeader h{s->cursor[0], zel::load_le16(s->cursor + 1)};
-    s->cursor += kTlvHeaderLen;
-    s->left -= kTlvHeaderLen;
-    if (h.length > s->left) zel::fail(frame, ZEL_IDL_E_LENGTH);
+// two stray bytes are no header. The cursor and the bytes left are the
+// caller's locals, passed by reference so that they stay in registers once
+// this is inlined.
+[[gnu::always_inline]] inline TlvHeader take_tlv_header(const uint8_t *&cursor, uint32_t &left,
+                                                        zel_idl_error_frame *frame) {
+    if (left < kTlvHeaderLen) zel::fail(frame, ZEL_IDL_E_LENGTH);
+    TlvHeader h{cursor[0], zel::load_le16(cursor + 1)};
+    cursor += kTlvHeaderLen;
+    left -= kTlvHeaderLen;
+    if (h.length > left) zel::fail(frame, ZEL_IDL_E_LENGTH);
     return h;
 }
 
 // A response's result byte is the low byte of TLV 2's result, read from the
 // payload before any value check can touch the decoded copy; an empty value
 // carries no result, which counts as 0.
-void note_result_byte(PayloadState *s, uint32_t kind, const TlvHeader &h) {
+void note_result_byte(PayloadState *s, uint32_t kind, const TlvHeader &h, const uint8_t *value) {
     if (kind != kResponseKind || h.type != kResponseTlvType) return;
-    s->result_byte = h.length != 0 ? s->cursor[0] : 0;
+    s->result_byte = h.length != 0 ? value[0] : 0;
 }
 
-// One listed TLV: refused when it came before, else its value must be
-// consumed exactly by its element. The rejected flag starts afresh for each
-// TLV, so a value rejected in one TLV cannot drop a later one.
-void decode_listed_tlv(PayloadState *s, uint32_t kind, const TlvHeader &h,
-                       const zel::TlvEntry &entry, zel::TlvLookup *lookup,
-                       const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    if (s->seen[h.type] != 0) zel::fail(ctx.frame, ZEL_IDL_E_TLV_REPEATED);
-    s->seen[h.type] = 1;
-    note_result_byte(s, kind, h);
+// One listed TLV, whose value starts at `value`: refused when it came
+// before, else its value must be consumed exactly by its element. The
+// rejected flag starts afresh for each TLV, so a value rejected in one TLV
+// cannot drop a later one.
+void decode_listed_tlv(PayloadState *s, uint32_t kind, const TlvHeader &h, const uint8_t *value,
+                       const zel::TlvEntry &entry, const zel_idl_type_table_object *table,
+                       const zel::DecodeContext &ctx) {
+    if (!s->seen.add(h.type)) zel::fail(ctx.frame, ZEL_IDL_E_TLV_REPEATED);
+    note_result_byte(s, kind, h, value);
     s->rejected = 0;
     const uint8_t *descriptor = entry.descriptor;
-    uint32_t unread = zel::decode_element(0, &s->cursor, h.length, static_cast<int32_t>(entry.mode),
+    uint32_t unread = zel::decode_element(0, &value, h.length, static_cast<int32_t>(entry.mode),
                                           &descriptor, table, ctx);
     if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    lookup->decoded(entry, descriptor);
+    s->lookup.decoded(entry, descriptor);
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
 // are passed over, as often as they come; lower types are always listed.
-void skip_unlisted_tlv(PayloadState *s, const TlvHeader &h, zel_idl_error_frame *frame) {
+void refuse_unlisted_low_type(const TlvHeader &h, zel_idl_error_frame *frame) {
     if (h.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
-    s->cursor += h.length;
 }
 
-void decode_payload(PayloadState *s, uint32_t kind, const uint8_t *tlv_list,
+// The read position stays in this loop's locals: each value is handed to
+// its element at its own cursor, and the loop steps over it by the TLV's
+// length, which the element must consume exactly.
+void decode_payload(PayloadState *s, const uint8_t *cursor, uint32_t left, uint32_t kind,
                     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    zel::TlvLookup lookup(tlv_list);
-    while (s->left != 0) {
-        TlvHeader h = take_tlv_header(s, ctx.frame);
+    while (left != 0) {
+        TlvHeader h = take_tlv_header(cursor, left, ctx.frame);
+        const uint8_t *value = cursor;
+        cursor += h.length;
+        left -= h.length;
         zel::TlvEntry entry;
-        if (lookup.find(h.type, &entry)) {
-            decode_listed_tlv(s, kind, h, entry, &lookup, table, ctx);
+        if (s->lookup.find(h.type, &entry)) {
+            decode_listed_tlv(s, kind, h, value, entry, table, ctx);
         } else {
-            skip_unlisted_tlv(s, h, ctx.frame);
+            refuse_unlisted_low_type(h, ctx.frame);
         }
-        s->left -= h.length;
     }
+}
+
+// After the payload, the mandatory entries the in-order arrivals did not
+// already prove present are looked up in the seen set.
+void verify_mandatory_arrived(const PayloadState &s, zel_idl_error_frame *frame) {
+    const zel::SeenSet &seen = s.seen;
+    zel::verify_mandatory_from(
+        s.lookup.first_unproven_entry(), [&seen](uint32_t type) { return seen.has(type); }, frame);
 }
 
 // The structure is cleared in one fill first: fields and valid flags of
@@ -103,13 +118,6 @@ void decode_payload(PayloadState *s, uint32_t kind, const uint8_t *tlv_list,
 void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
                     const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
                     uint32_t c_struct_len, zel_idl_error_frame *frame) {
-    PayloadState s;
-    s.cursor = msg_buf;
-    s.left = msg_buf_len;
-    s.result_byte = 0;
-    s.rejected = 0;
-    std::memset(s.seen, 0, sizeof s.seen);
-
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *msg = zel::find_message(service, kind, msg_id, frame, &table);
     uint32_t c_size = msg->c_struct_size;
@@ -117,9 +125,10 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
     auto *c_lo = static_cast<uint8_t *>(c_struct);
     if (c_size != 0) std::memset(c_lo, 0, c_size);
 
+    PayloadState s{zel::TlvLookup(msg->tlv_list), zel::SeenSet(), 0, 0};
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
-    decode_payload(&s, kind, msg->tlv_list, table, ctx);
-    if (s.result_byte == 0) zel::verify_mandatory(msg->tlv_list, s.seen, frame);
+    decode_payload(&s, msg_buf, msg_buf_len, kind, table, ctx);
+    if (s.result_byte == 0) verify_mandatory_arrived(s, frame);
 }
 
 // Null pointers that a length says are needed, and a kind that would index

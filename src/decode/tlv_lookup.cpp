@@ -2,32 +2,20 @@
 
 namespace zel {
 
-namespace {
-
-bool search_from_start(const uint8_t *list, uint32_t tlv_type, TlvEntry *found) {
-    if (list == nullptr) return false;
-    for (const uint8_t *p = list;;) {
-        TlvEntry e = read_tlv_entry(p);
-        if (e.type == tlv_type) {
-            *found = e;
-            return true;
-        }
-        if (is_last_entry(e)) return false;
-        p = next_tlv_entry(e);
-    }
-}
-
-}  // namespace
-
-bool TlvLookup::find(uint32_t tlv_type, TlvEntry *found) const {
-    if (guess_ != nullptr) {
-        TlvEntry e = read_tlv_entry(guess_);
+// Every entry but the guess, once each: onward from the guess, on from the
+// list's start after its last entry, until the walk is back at the guess.
+bool TlvLookup::search_past_guess(uint32_t tlv_type, TlvEntry *found) const {
+    if (guess_ == nullptr) return false;
+    TlvEntry e = read_tlv_entry(guess_);  // tested by find already
+    for (;;) {
+        const uint8_t *p = is_last_entry(e) ? list_ : next_tlv_entry(e);
+        if (p == guess_) return false;
+        e = read_tlv_entry(p);
         if (e.type == tlv_type) {
             *found = e;
             return true;
         }
     }
-    return search_from_start(list_, tlv_type, found);
 }
 
 }  // namespace zel

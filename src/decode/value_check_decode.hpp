@@ -4,21 +4,11 @@
 #include <cstdint>
 
 #include "decode/c_struct_bounds.hpp"
+#include "decode/valid_flag.hpp"
 #include "schema/error_frame.hpp"
 #include "zel_idl.h"
 
 namespace zel {
-
-// Where an element's valid flag lies, for the top-level value of an
-// optional TLV (tlv_mode above 0); the offset is already bounds-tested.
-struct ValidFlag {
-    bool present;
-    uint64_t offset;
-};
-
-inline void clear_valid_flag(const ValidFlag &flag, const DecodeContext &ctx) {
-    ctx.c_lo[flag.offset] = 0;
-}
 
 // A positive result ends the decoding with its low 8 bits read as a signed
 // number; fail() turns a zero low byte into 1, so it never reads as success.

@@ -1,5 +1,7 @@
 #include "encode/element_encode.hpp"
 
+#include "encode/short_elements.hpp"
+
 #include <cstddef>
 #include <cstring>
 
@@ -20,24 +22,31 @@ constexpr uint32_t kPrefixMask =
     ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_F_COUNT_FROM_TLV | ZEL_IDL_F_SPLIT_DATA;
 constexpr uint32_t kPrefixed = ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN;
 
-// A valid-flag distance of 0 means the optional TLV has no flag and is
-// always sent.
-bool is_absent_optional(const uint8_t *field, int32_t tlv_mode) {
-    return tlv_mode > 0 && *(field - tlv_mode) == 0;
+uint32_t prefix_width(uint32_t flags) {
+    if (flags & ZEL_IDL_F_COUNT16) return 2;
+    if (flags & ZEL_IDL_F_COUNT32) return 4;
+    return 1;
 }
 
-uint32_t reserve_tlv_header(uint8_t **out_cursor, uint32_t room, zel_idl_error_frame *frame) {
+// The count as a prefix of the width the flags give.
+uint32_t write_length_prefix(uint8_t *out_end, uint32_t room, uint32_t flags, uint32_t count,
+                             zel_idl_error_frame *frame) {
+    const uint32_t width = prefix_width(flags);
+    if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = out_end - room;
+    out[0] = static_cast<uint8_t>(count);
+    if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
+    if (width == 4) {
+        // Counts never exceed a 16-bit bound: the upper half is always 0.
+        out[2] = 0;
+        out[3] = 0;
+    }
+    return room - width;
+}
+
+uint32_t reserve_tlv_header(uint32_t room, zel_idl_error_frame *frame) {
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    *out_cursor += kTlvHeaderSize;
     return room - kTlvHeaderSize;
-}
-
-// A text field holds bound + 1 characters. Only those are searched, so a
-// field without a NUL among them is too long and nothing past it is read.
-uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
-    const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
-    if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
-    return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
 }
 
 // The same for a text of 16-bit units: bound + 1 units at most.
@@ -60,62 +69,71 @@ uint32_t element_count(const Descriptor &d, const uint8_t *field, zel_idl_error_
 }
 
 // Plain items travel as they lie in the structure: one block copy.
-uint32_t write_plain_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t write_plain_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                            uint32_t count, uint32_t type, zel_idl_error_frame *frame) {
     uint32_t n = count << type;
     if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
-    std::memcpy(*out_cursor, field, n);
-    *out_cursor += n;
+    std::memcpy(out_end - room, field, n);
     return room - n;
 }
 
 // Enums are 32-bit in C and cut to their low byte or bytes on the wire,
 // with no range check.
-uint32_t write_enum1_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t write_enum1_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                            uint32_t count, zel_idl_error_frame *frame) {
     if (count > room) fail(frame, ZEL_IDL_E_LENGTH);
-    uint8_t *out = *out_cursor;
+    uint8_t *out = out_end - room;
     for (uint32_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>(load_u32(field + kEnumCSize * static_cast<size_t>(i)));
     }
-    *out_cursor += count;
     return room - count;
 }
 
-uint32_t write_enum2_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                            uint32_t count, zel_idl_error_frame *frame) {
     uint32_t n = 2 * count;  // count has at most 16 bits
     if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
-    uint8_t *out = *out_cursor;
+    uint8_t *out = out_end - room;
     for (uint32_t i = 0; i < count; ++i) {
         store_le16(out + 2 * static_cast<size_t>(i),
                    load_u32(field + kEnumCSize * static_cast<size_t>(i)));
     }
-    *out_cursor += n;
     return room - n;
 }
 
 // Every member of one item, in list order. The list holds at least one
-// member, so the marker is looked at only after the first.
-uint32_t encode_members(uint8_t **out_cursor, uint32_t room, const uint8_t *item,
+// member, so the marker is looked at only after the first. Short elements
+// are written here; the cursor handed to the general path is a copy, so that the
+// loop's own stays in a register.
+uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
                         const uint8_t *elements, const zel_idl_type_table_object *table,
                         zel_idl_error_frame *frame) {
     const uint8_t *desc = elements;
     do {
-        room = encode_element(out_cursor, room, item, &desc, table, kMemberMode, frame);
+        if (is_short_scalar(desc[0])) {
+            room = write_short_scalar(out_end, room, item, desc, frame);
+            desc += kShortScalarSize;
+        } else if (is_short_string(desc[0])) {
+            room = write_short_string(out_end, room, item, desc, frame);
+            desc += kShortStringSize;
+        } else {
+            const uint8_t *next = desc;
+            room = write_element(out_end, room, item, &next, table, kMemberMode, frame);
+            desc = next;
+        }
     } while (*desc != ZEL_IDL_END_OF_STRUCT);
     return room;
 }
 
 // Members resolve in the table object that holds the aggregate's type, never
 // in the referring one.
-uint32_t write_struct_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                             uint32_t count, uint32_t struct_ref,
                             const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
     ResolvedType t = resolve_struct_ref(table, struct_ref);
     const size_t stride = t.entry->c_size;
     for (uint32_t i = 0; i < count; ++i) {
-        room = encode_members(out_cursor, room, field + stride * i, t.entry->elements, t.table,
+        room = encode_members(out_end, room, field + stride * i, t.entry->elements, t.table,
                               frame);
     }
     return room;
@@ -147,23 +165,23 @@ void check_enum_items(const Descriptor &d, const uint8_t *field, uint32_t count,
     }
 }
 
-uint32_t write_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                      const Descriptor &d, uint32_t count, const zel_idl_type_table_object *table,
                      zel_idl_error_frame *frame) {
     const bool checked = d.has(ZEL_IDL_F_VALUE_CHECK);
     switch (d.type()) {
         case ZEL_IDL_T_ENUM_1:
-            room = write_enum1_items(out_cursor, room, field, count, frame);
+            room = write_enum1_items(out_end, room, field, count, frame);
             if (checked) check_enum_items(d, field, count, table, frame);
             return room;
         case ZEL_IDL_T_ENUM_2:
-            room = write_enum2_items(out_cursor, room, field, count, frame);
+            room = write_enum2_items(out_end, room, field, count, frame);
             if (checked) check_enum_items(d, field, count, table, frame);
             return room;
         case ZEL_IDL_T_STRUCT:
-            return write_struct_items(out_cursor, room, field, count, d.struct_ref, table, frame);
+            return write_struct_items(out_end, room, field, count, d.struct_ref, table, frame);
         default:  // the four plain types
-            room = write_plain_items(out_cursor, room, field, count, d.type(), frame);
+            room = write_plain_items(out_end, room, field, count, d.type(), frame);
             if (checked) check_plain_items(d, field, count, table, frame);
             return room;
     }
@@ -171,56 +189,58 @@ uint32_t write_items(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
 
 // A TLV's length tells where a string ends, so only a member carries a
 // prefix, and only when no separate element carries the count for it.
-uint32_t encode_string(uint8_t **out_cursor, uint32_t room, const uint8_t *field,
+uint32_t encode_string(uint8_t *out_end, uint32_t room, const uint8_t *field,
                        const Descriptor &d, int32_t tlv_mode, zel_idl_error_frame *frame) {
     uint32_t length = text_length(field, d.bound, frame);
     if (tlv_mode == kMemberMode && !d.has(ZEL_IDL_F_SPLIT_DATA)) {
-        room = encode_length_prefix(out_cursor, room, d.flags, length, frame);
+        room = write_length_prefix(out_end, room, d.flags, length, frame);
         if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;
     }
-    return write_plain_items(out_cursor, room, field, length, ZEL_IDL_T_PLAIN_1, frame);
-}
-
-uint32_t prefix_width(uint32_t flags) {
-    if (flags & ZEL_IDL_F_COUNT16) return 2;
-    if (flags & ZEL_IDL_F_COUNT32) return 4;
-    return 1;
+    return write_plain_items(out_end, room, field, length, ZEL_IDL_T_PLAIN_1, frame);
 }
 
 }  // namespace
 
-uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
-                              uint32_t count, zel_idl_error_frame *frame) {
-    const uint32_t width = prefix_width(flags);
-    if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
-    uint8_t *out = *out_cursor;
-    out[0] = static_cast<uint8_t>(count);
-    if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
-    if (width == 4) {
-        // Counts never exceed a 16-bit bound: the upper half is always 0.
-        out[2] = 0;
-        out[3] = 0;
+uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
+                       const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
+                       int32_t tlv_mode, zel_idl_error_frame *frame) {
+    if (is_short_scalar(**desc_cursor)) {
+        const uint8_t *desc = *desc_cursor;
+        *desc_cursor = desc + kShortScalarSize;
+        if (is_absent_optional(c_base + desc[1], tlv_mode)) return room;
+        if (tlv_mode != kMemberMode) room = reserve_tlv_header(room, frame);
+        return write_short_scalar(out_end, room, c_base, desc, frame);
     }
-    *out_cursor += width;
-    return room - width;
+    Descriptor d;
+    *desc_cursor = read_descriptor(*desc_cursor, &d);
+    const uint8_t *field = c_base + d.offset;
+    if (is_absent_optional(field, tlv_mode)) return room;
+    if (tlv_mode != kMemberMode) room = reserve_tlv_header(room, frame);
+    if (d.type() == ZEL_IDL_T_STRING) return encode_string(out_end, room, field, d, tlv_mode, frame);
+
+    const uint32_t count = element_count(d, field, frame);
+    if ((d.flags & kPrefixMask) == kPrefixed) {
+        room = write_length_prefix(out_end, room, d.flags, count, frame);
+    }
+    if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;  // the items follow in their own element
+    return write_items(out_end, room, field, d, count, table, frame);
 }
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
                         int32_t tlv_mode, zel_idl_error_frame *frame) {
-    Descriptor d;
-    *desc_cursor = read_descriptor(*desc_cursor, &d);
-    const uint8_t *field = c_base + d.offset;
-    if (is_absent_optional(field, tlv_mode)) return room;
-    if (tlv_mode != kMemberMode) room = reserve_tlv_header(out_cursor, room, frame);
-    if (d.type() == ZEL_IDL_T_STRING) return encode_string(out_cursor, room, field, d, tlv_mode, frame);
+    uint8_t *out_end = *out_cursor + room;
+    const uint32_t left = write_element(out_end, room, c_base, desc_cursor, table, tlv_mode, frame);
+    *out_cursor = out_end - left;
+    return left;
+}
 
-    const uint32_t count = element_count(d, field, frame);
-    if ((d.flags & kPrefixMask) == kPrefixed) {
-        room = encode_length_prefix(out_cursor, room, d.flags, count, frame);
-    }
-    if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;  // the items follow in their own element
-    return write_items(out_cursor, room, field, d, count, table, frame);
+uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
+                              uint32_t count, zel_idl_error_frame *frame) {
+    uint8_t *out_end = *out_cursor + room;
+    const uint32_t left = write_length_prefix(out_end, room, flags, count, frame);
+    *out_cursor = out_end - left;
+    return left;
 }
 
 }  // namespace zel

@@ -1,6 +1,11 @@
 // The element encoder: one element of a C structure onto the wire, as its
 // descriptor says. The framing loop calls it once per TLV list entry; it
 // calls itself for every member of every item of an aggregate.
+//
+// The walkers describe the output by its end and the room left before it:
+// the write position is always out_end - room. One number then carries the
+// whole output state from call to call, in a register, instead of a cursor
+// kept in memory beside the room.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +21,21 @@ inline constexpr int32_t kMemberMode = -1;
 // Type, then the value length as 16 bits little-endian.
 inline constexpr uint32_t kTlvHeaderSize = 3;
 
-// Writes the element whose descriptor starts at *desc_cursor and returns the
-// room left. *desc_cursor ends just after the descriptor and *out_cursor after
-// the last byte written or reserved. tlv_mode is 0 for a mandatory TLV's
-// value, the valid-flag distance for an optional one (which is left out,
-// room unchanged, when its flag is 0), or kMemberMode. A TLV's value comes
-// after three header bytes that are reserved here and filled in by the
-// framing loop. Descriptors and struct references resolve in `table`.
+// Writes the element whose descriptor starts at *desc_cursor at out_end - room
+// and returns the room left. *desc_cursor ends just after the descriptor;
+// every byte written or reserved is taken from the room. tlv_mode is 0 for a
+// mandatory TLV's value, the valid-flag distance for an optional one (which
+// is left out, room unchanged, when its flag is 0), or kMemberMode. A TLV's
+// value comes after three header bytes that are reserved here and filled in
+// by the framing loop. Descriptors and struct references resolve in `table`.
 // Aborts through frame: -41 no room for the header, -42 count above bound,
 // -45 no room for a prefix or the items, -51 a value check refused an item.
+uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
+                       const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
+                       int32_t tlv_mode, zel_idl_error_frame *frame);
+
+// write_element with the write position at *out_cursor, which ends after the
+// last byte written or reserved.
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
                         int32_t tlv_mode, zel_idl_error_frame *frame);

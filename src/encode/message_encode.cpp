@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "encode/element_encode.hpp"
+#include "encode/short_elements.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
 #include "schema/lookup.hpp"
@@ -23,13 +24,30 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
     if (used < kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
     const uint32_t value_len = used - kTlvHeaderSize;
     if (value_len > kMaxTlvValue) fail(frame, ZEL_IDL_E_LENGTH);
-    header[0] = static_cast<uint8_t>(type);
-    store_le16(header + 1, value_len);
+    write_tlv_header(header, type, value_len);
 }
 
-// Walks the TLV list of (kind, msg_id) and returns the payload length. An
-// empty buffer is no shortcut: a message with anything to send then fails for
-// want of room, and only one with nothing to send succeeds with 0.
+// A TLV whose value the general path writes: its header is reserved there
+// and filled in here once the value's length is known.
+uint32_t write_general_tlv(uint8_t *out_end, uint32_t room, const uint8_t *c_struct,
+                           const TlvEntry &e, const zel_idl_type_table_object *table,
+                           const uint8_t **desc_cursor, zel_idl_error_frame *frame) {
+    uint8_t *header = out_end - room;
+    // A copy of the cursor goes to the walker, so that the loop's own never
+    // needs a place in memory.
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t left = write_element(out_end, room, c_struct, &desc, table,
+                                        static_cast<int32_t>(e.mode), frame);
+    *desc_cursor = desc;
+    // A TLV that is sent takes at least its header.
+    if (left != room) fill_tlv_header(header, e.type, room - left, frame);
+    return left;
+}
+
+// Walks the TLV list of (kind, msg_id) and returns the payload length: all
+// that was taken from the room. An empty buffer is no shortcut: a message
+// with anything to send then fails for want of room, and only one with
+// nothing to send succeeds with 0.
 uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kind,
                              uint32_t msg_id, const uint8_t *c_struct, uint32_t c_struct_len,
                              uint8_t *msg_buf, uint32_t msg_buf_len,
@@ -40,21 +58,23 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
     // A message without a structure has no fields to send.
     if (message->c_struct_size == 0 || message->tlv_list == nullptr) return 0;
 
-    uint8_t *out = msg_buf;
+    uint8_t *const out_end = msg_buf + msg_buf_len;
     uint32_t room = msg_buf_len;
-    uint32_t total = 0;
     for (const uint8_t *entry = message->tlv_list;;) {
         const TlvEntry e = read_tlv_entry(entry);
-        uint8_t *header = out;
         const uint8_t *desc = e.descriptor;
-        const uint32_t left = encode_element(&out, room, c_struct, &desc, table,
-                                             static_cast<int32_t>(e.mode), frame);
-        if (left != room) {  // a TLV that is sent takes at least its header
-            fill_tlv_header(header, e.type, room - left, frame);
-            total += room - left;
-            room = left;
+        if (is_short_scalar(desc[0])) {
+            room = write_short_scalar_tlv(out_end, room, c_struct, desc, e.type,
+                                          static_cast<int32_t>(e.mode), frame);
+            desc += kShortScalarSize;
+        } else if (is_short_string(desc[0])) {
+            room = write_short_string_tlv(out_end, room, c_struct, desc, e.type,
+                                          static_cast<int32_t>(e.mode), frame);
+            desc += kShortStringSize;
+        } else {
+            room = write_general_tlv(out_end, room, c_struct, e, table, &desc, frame);
         }
-        if (is_last_entry(e)) return total;
+        if (is_last_entry(e)) return msg_buf_len - room;
         entry = desc;
     }
 }

@@ -39,4 +39,16 @@ inline uint32_t load_u32(const void *p) {
 
 inline void store_u32(void *p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
+// One plain item of 1 << type bytes (type 0 to 3). Each size is a copy of
+// fixed width, which compilers turn into one load and one store instead of
+// a call for a handful of bytes.
+inline void copy_plain_item(uint8_t *dst, const uint8_t *src, uint32_t type) {
+    switch (type) {
+        case 0: std::memcpy(dst, src, 1); return;
+        case 1: std::memcpy(dst, src, 2); return;
+        case 2: std::memcpy(dst, src, 4); return;
+        default: std::memcpy(dst, src, 8); return;
+    }
+}
+
 }  // namespace zel

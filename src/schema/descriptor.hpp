@@ -102,8 +102,24 @@ struct Descriptor {
     return read_descriptor_body(p, flags, d);
 }
 
+// A plain scalar at an offset below 256, the commonest element by far, is
+// its type byte and its offset byte and nothing else: a flags byte of 0 to
+// 3 has no further flag byte, no wide offset, no array and no struct.
+inline bool is_short_scalar(uint8_t flags_byte0) { return flags_byte0 <= ZEL_IDL_T_PLAIN_8; }
+inline constexpr uint32_t kShortScalarSize = 2;
+
+// A text at an offset below 256 with a bound below 256 is its flags byte
+// (VARLEN or not: a text's length never comes from a C length field), its
+// offset byte and its bound byte: no further flag byte, no wide offset or
+// bound, no value-check index.
+inline bool is_short_string(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_F_VARLEN) == (ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY);
+}
+inline constexpr uint32_t kShortStringSize = 3;
+
 // Steps over the descriptor or end-of-struct marker at p.
 [[gnu::always_inline]] inline const uint8_t *skip_descriptor(const uint8_t *p) {
+    if (is_short_scalar(p[0])) return p + kShortScalarSize;
     const uint8_t *q = p;
     uint32_t flags = read_flags(q);
     if (flags == ZEL_IDL_END_OF_STRUCT) return q;

@@ -1,7 +1,5 @@
 #include "schema/tlv_list.hpp"
 
-#include "schema/error_frame.hpp"
-
 namespace zel {
 
 const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
@@ -18,15 +16,7 @@ const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tl
 }
 
 void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame) {
-    if (tlv_list == nullptr) return;
-    // Mandatory entries come first; the first optional one ends the check.
-    for (const uint8_t *p = tlv_list;;) {
-        TlvEntry e = read_tlv_entry(p);
-        if (e.header & ZEL_IDL_TLV_OPTIONAL) return;
-        if (seen[e.type] == 0) fail(frame, ZEL_IDL_E_TLV_MISSING);
-        if (is_last_entry(e)) return;
-        p = next_tlv_entry(e);
-    }
+    verify_mandatory_from(tlv_list, [seen](uint32_t type) { return seen[type] != 0; }, frame);
 }
 
 }  // namespace zel

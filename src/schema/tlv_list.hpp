@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "schema/descriptor.hpp"
+#include "schema/error_frame.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -32,6 +33,22 @@ inline const uint8_t *next_tlv_entry(const TlvEntry &e) { return skip_descriptor
 // The descriptor of tlv_type's entry, or null; the first match in list order
 // wins. Stores the entry's mode only on a match.
 const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode);
+
+// Aborts with ZEL_IDL_E_TLV_MISSING at the first mandatory entry, from
+// entry on (null: none), whose type was_seen(type) denies. Mandatory entries
+// come first; the first optional one ends the check.
+template <typename WasSeen>
+void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen,
+                           zel_idl_error_frame *frame) {
+    if (entry == nullptr) return;
+    for (const uint8_t *p = entry;;) {
+        TlvEntry e = read_tlv_entry(p);
+        if (e.header & ZEL_IDL_TLV_OPTIONAL) return;
+        if (!was_seen(e.type)) fail(frame, ZEL_IDL_E_TLV_MISSING);
+        if (is_last_entry(e)) return;
+        p = next_tlv_entry(e);
+    }
+}
 
 // Aborts with ZEL_IDL_E_TLV_MISSING at the first mandatory entry whose type
 // has a zero byte in seen (indexed by type, entries 0 to 15 read).

@@ -10,6 +10,7 @@
 #include "decode/tlv_lookup.hpp"
 #include "decode_harness.hpp"
 #include "schema/tlv_list.hpp"
+#include "under_frame.hpp"
 
 namespace {
 
@@ -89,6 +90,75 @@ TEST(TlvLookup, AnyArrivalOrderDecodesTheSame) {
         } else {
             std::shuffle(order.begin(), order.end(), rng);
         }
+    }
+}
+
+// The list for the mandatory-check comparison: mandatory 1, 2 and 3, an
+// optional 0x10, each a u16 value of its own.
+TlvList mandatory_list() {
+    return TlvList()
+        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_2, 0)))
+        .mandatory(2, desc(plain(ZEL_IDL_T_PLAIN_2, 2)))
+        .mandatory(3, desc(plain(ZEL_IDL_T_PLAIN_2, 4)))
+        .optional(0x10, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 8)));
+}
+
+// The status the exported check gives for the types that arrived.
+int32_t exported_verdict(const Bytes &list, const std::vector<uint8_t> &types) {
+    uint8_t seen[256] = {};
+    for (uint8_t t : types) seen[t] = 1;
+    return under_frame(
+        [&](zel_idl_error_frame *frame) { zel_idl_decode_verify_mandatory(list.data(), seen, frame); });
+}
+
+// However the TLVs arrive (in order, out of order, with unlisted types
+// between them, some left out), a decoding misses a mandatory TLV exactly
+// when the exported check over the same arrivals says so.
+TEST(TlvLookup, MandatoryVerdictAgreesWithTheExportedCheck) {
+    DecodeBed bed;
+    TlvList list = mandatory_list();
+    bed.message(10, list);
+    const Bytes list_bytes = list.bytes();
+    const std::vector<uint8_t> all = {1, 2, 3, 0x10, 0x20};
+    std::mt19937 rng(11);
+    for (uint32_t subset = 0; subset < 32; ++subset) {
+        std::vector<uint8_t> types;
+        for (uint32_t i = 0; i < all.size(); ++i)
+            if (subset & (1u << i)) types.push_back(all[i]);
+        for (int round = 0; round < 12; ++round) {
+            Bytes payload;
+            for (uint8_t t : types) {
+                Bytes one = tlv(t, {t, 0});
+                payload.insert(payload.end(), one.begin(), one.end());
+            }
+            EXPECT_EQ(bed.decode(payload).status, exported_verdict(list_bytes, types))
+                << "subset " << subset << " round " << round;
+            std::shuffle(types.begin(), types.end(), rng);
+        }
+    }
+}
+
+// Mandatory entries come first; an optional one ends the check wherever it
+// stands, for the decoder exactly as for the exported check, also when a
+// list broke that rule and listed a mandatory entry after it.
+TEST(TlvLookup, OptionalEntryEndsTheMandatoryCheckWhereverItStands) {
+    DecodeBed bed;
+    TlvList list = TlvList()
+                       .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_2, 0)))
+                       .optional(0x10, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 4)))
+                       .mandatory(2, desc(plain(ZEL_IDL_T_PLAIN_2, 6)));
+    bed.message(8, list);
+    const Bytes list_bytes = list.bytes();
+    const std::vector<std::vector<uint8_t>> arrivals = {
+        {}, {1}, {2}, {0x10}, {1, 0x10}, {0x10, 1}, {1, 2}, {1, 0x10, 2}, {2, 1}, {0x10, 2}};
+    for (const std::vector<uint8_t> &types : arrivals) {
+        Bytes payload;
+        for (uint8_t t : types) {
+            Bytes one = tlv(t, {t, 0});
+            payload.insert(payload.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(bed.decode(payload).status, exported_verdict(list_bytes, types))
+            << "first " << (types.empty() ? -1 : types[0]) << " of " << types.size();
     }
 }
 

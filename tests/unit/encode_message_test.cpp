@@ -332,6 +332,16 @@ TEST(MessageEncode, FailureKeepsWhatWasWrittenAndNothingMore) {
     EXPECT_EQ(Bytes(r.out.begin() + 4, r.out.end()), Bytes(28, kGuard));
 }
 
+// A TLV whose value does not fit fails with its header only reserved: the
+// bytes where the header would go keep what the caller had there.
+TEST(MessageEncode, ValueWithoutRoomLeavesItsHeaderUnwritten) {
+    Fixture f;
+    Encoded r = encode(f.svc.object(), kPair, {0x05, 0x01, 0x02, 0x01}, 8);
+    EXPECT_EQ(r.status, ZEL_IDL_E_LENGTH);
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.begin() + 4), (Bytes{0x01, 0x01, 0x00, 0x05}));
+    EXPECT_EQ(Bytes(r.out.begin() + 4, r.out.end()), Bytes(4, kGuard));
+}
+
 // Each call's frame is its own: a failing encoder on one thread does not
 // disturb a succeeding one on another using the same tables.
 TEST(MessageEncode, ConcurrentCallsKeepTheirOwnStatus) {

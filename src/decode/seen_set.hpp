@@ -1,0 +1,29 @@
+// The listed TLV types that have arrived in one decoding: one bit per type.
+//
+// A bit set rather than a byte table, because the set is cleared on every
+// call and tested on every TLV: 32 bytes clear in a few stores where a
+// 256-byte table needs a block fill.
+#pragma once
+
+#include <cstdint>
+
+namespace zel {
+
+class SeenSet {
+  public:
+    // Adds type (0 to 255); false when it was there already.
+    bool add(uint32_t type) {
+        uint32_t &word = words_[(type >> 5) & 7u];
+        const uint32_t bit = uint32_t{1} << (type & 31u);
+        if ((word & bit) != 0) return false;
+        word |= bit;
+        return true;
+    }
+
+    bool has(uint32_t type) const { return (words_[(type >> 5) & 7u] >> (type & 31u) & 1u) != 0; }
+
+  private:
+    uint32_t words_[8] = {};
+};
+
+}  // namespace zel

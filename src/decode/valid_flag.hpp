@@ -1,0 +1,30 @@
+// An optional TLV's valid flag, as the element decoder raises and drops it.
+#pragma once
+
+#include <cstdint>
+
+#include "decode/c_struct_bounds.hpp"
+
+namespace zel {
+
+// Where an element's valid flag lies, for the top-level value of an
+// optional TLV (tlv_mode above 0); the offset is already bounds-tested.
+struct ValidFlag {
+    bool present;
+    uint64_t offset;
+};
+
+// The optional TLV's flag is raised before anything of the value is read,
+// so a TLV that fails half-way still shows as having arrived.
+inline ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const DecodeContext &ctx) {
+    if (tlv_mode <= 0) return ValidFlag{false, 0};
+    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode));
+    *c_place(ctx, offset, 1) = 1;
+    return ValidFlag{true, offset};
+}
+
+inline void clear_valid_flag(const ValidFlag &flag, const DecodeContext &ctx) {
+    ctx.c_lo[flag.offset] = 0;
+}
+
+}  // namespace zel

@@ -1,0 +1,161 @@
+// The framing loop and the member loop write the commonest elements
+// themselves. Whatever path they take, the result must be the element
+// encoder's: the same status, the same bytes, at every room from none to
+// more than enough, as a TLV's value and as an aggregate's member.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "encode/element_encode.hpp"
+#include "fixtures.hpp"
+#include "schema/error_frame.hpp"
+#include "under_frame.hpp"
+
+namespace {
+
+using namespace zel::fx;
+
+constexpr uint8_t kGuard = 0xA5;
+constexpr size_t kGuardLen = 8;
+constexpr uint32_t kTlvType = 1;
+constexpr uint16_t kAsTlv = 1;     // the element is the value of mandatory TLV 1
+constexpr uint16_t kAsMember = 2;  // the element is the only member of TLV 1's aggregate
+constexpr uint16_t kAsOptional = 3;  // optional TLV 0x20, flag 1 byte before the field
+
+struct Outcome {
+    int32_t status;
+    std::vector<uint8_t> buf;  // room bytes, then the guard
+    uint32_t msg_len;
+};
+
+// The element encoder, framed the way the framing loop frames a TLV: a
+// header reserved, the value, then the header filled in if the TLV was sent.
+Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_t mode,
+                  const zel_idl_type_table_object *table) {
+    Outcome r{ZEL_IDL_OK, std::vector<uint8_t>(room + kGuardLen, kGuard), 0};
+    uint32_t left = 0;
+    const bool member = mode == zel::kMemberMode;
+    r.status = under_frame([&](zel_idl_error_frame *frame) {
+        uint8_t *out = r.buf.data();
+        uint32_t value_room = room;
+        if (member) {
+            if (room < zel::kTlvHeaderSize) zel::fail(frame, ZEL_IDL_E_NO_ROOM);
+            out += zel::kTlvHeaderSize;
+            value_room -= zel::kTlvHeaderSize;
+        }
+        const uint8_t *d = descriptor.data();
+        left = zel::encode_element(&out, value_room, c.data(), &d, table, mode, frame);
+    });
+    if (r.status == ZEL_IDL_OK && left != room) {
+        const uint32_t value_len = room - left - zel::kTlvHeaderSize;
+        r.buf[0] = mode > 0 ? 0x20 : kTlvType;
+        r.buf[1] = static_cast<uint8_t>(value_len);
+        r.buf[2] = static_cast<uint8_t>(value_len >> 8);
+    }
+    if (r.status == ZEL_IDL_OK) r.msg_len = room - left;
+    return r;
+}
+
+Outcome through_message(const zel_idl_service_object *svc, uint16_t id, const Bytes &c,
+                        uint32_t room) {
+    Outcome r{ZEL_IDL_OK, std::vector<uint8_t>(room + kGuardLen, kGuard), 0};
+    r.status = zel_idl_message_encode(svc, 0, id, c.data(), static_cast<uint32_t>(c.size()),
+                                      r.buf.data(), room, &r.msg_len);
+    return r;
+}
+
+struct PathCase {
+    const char *name;
+    Bytes descriptor;
+    Bytes c_struct;  // byte 0 is the optional form's valid flag; fields start at 1
+};
+
+class LoopPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
+    const PathCase &c = GetParam();
+    TypeTable tt;
+    uint32_t item = tt.add_type(static_cast<uint32_t>(c.c_struct.size()), members({c.descriptor}));
+    const uint32_t size = static_cast<uint32_t>(c.c_struct.size());
+    Service svc(6, tt);
+    svc.message(0, kAsTlv, 0, tt.add_message(size, TlvList().mandatory(kTlvType, c.descriptor).bytes()))
+        .message(0, kAsMember, 0,
+                 tt.add_message(size, TlvList()
+                                          .mandatory(kTlvType, desc(structure(0, struct_ref(0, item))))
+                                          .bytes()))
+        .message(0, kAsOptional, 0,
+                 tt.add_message(size, TlvList().optional(0x20, 1, c.descriptor).bytes()));
+    const zel_idl_type_table_object *table = tt.object();
+    const zel_idl_service_object *s = svc.object();
+
+    Bytes absent = c.c_struct;
+    absent[0] = 0;
+    struct Form {
+        uint16_t id;
+        int32_t mode;
+        const Bytes *c;
+    } forms[] = {{kAsTlv, 0, &c.c_struct},
+                 {kAsMember, zel::kMemberMode, &c.c_struct},
+                 {kAsOptional, 1, &c.c_struct},
+                 {kAsOptional, 1, &absent}};
+    for (const Form &f : forms) {
+        for (uint32_t room = 0; room <= 24; ++room) {
+            SCOPED_TRACE("message " + std::to_string(f.id) + ", room " + std::to_string(room) +
+                         (f.c == &absent ? ", flag 0" : ""));
+            Outcome want = reference(c.descriptor, *f.c, room, f.mode, table);
+            Outcome got = through_message(s, f.id, *f.c, room);
+            EXPECT_EQ(got.status, want.status);
+            EXPECT_EQ(got.buf, want.buf);
+            if (want.status == ZEL_IDL_OK) {
+                EXPECT_EQ(got.msg_len, want.msg_len);
+            }
+        }
+    }
+}
+
+Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
+    Bytes c(size, 0);
+    c[0] = 1;  // valid
+    std::copy(fields.begin(), fields.end(), c.begin() + 1);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoder, LoopPaths,
+    testing::Values(
+        PathCase{"u8", desc(plain(ZEL_IDL_T_PLAIN_1, 1)), c_with({0x7F})},
+        PathCase{"u16", desc(plain(ZEL_IDL_T_PLAIN_2, 1)), c_with({1, 2})},
+        PathCase{"u32", desc(plain(ZEL_IDL_T_PLAIN_4, 1)), c_with({1, 2, 3, 4})},
+        PathCase{"u64", desc(plain(ZEL_IDL_T_PLAIN_8, 1)), c_with({1, 2, 3, 4, 5, 6, 7, 8})},
+        PathCase{"u64_at_offset_300", desc(plain(ZEL_IDL_T_PLAIN_8, 300)),
+                 [] {
+                     Bytes c(308, 0);
+                     c[0] = 1;
+                     c[300] = 9;
+                     return c;
+                 }()},
+        PathCase{"text", desc(string(1, 6)), c_with({'a', 'b', 'c'})},
+        PathCase{"text_empty", desc(string(1, 6)), c_with({})},
+        PathCase{"text_of_exactly_bound", desc(string(1, 4)), c_with({'a', 'b', 'c', 'd'})},
+        PathCase{"text_over_bound", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'})},
+        PathCase{"text_unterminated_in_field", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'}, 5)},
+        PathCase{"text_without_varlen", [] {
+                     Elem e = string(1, 6);
+                     e.flags &= ~ZEL_IDL_F_VARLEN;
+                     return desc(e);
+                 }(),
+                 c_with({'x', 'y'})},
+        PathCase{"text_count16", desc(string(1, 6, ZEL_IDL_F_COUNT16)), c_with({'a', 'b'})},
+        PathCase{"text_split_data", desc(string(1, 6, ZEL_IDL_F_SPLIT_DATA)), c_with({'a'})},
+        PathCase{"text_at_offset_300", desc(string(300, 6)),
+                 [] {
+                     Bytes c(308, 0);
+                     c[0] = 1;
+                     c[300] = 'q';
+                     return c;
+                 }()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
