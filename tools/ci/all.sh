@@ -13,5 +13,6 @@ step i386     tools/ci/preset.sh i386        # -m32, gcc
 step arm      tools/ci/preset.sh arm         # arm-linux-gnueabihf under qemu-arm
 step install  tools/ci/install-check.sh      # installed copy: CMake and pkg-config users
 step bench    tools/bench-smoke.sh           # benchmark suite builds and every case runs once
+step fuzz     tools/fuzz-smoke.sh            # libFuzzer + ASan + UBSan, 60 s a target
 
 finish
