@@ -191,11 +191,13 @@ uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
 }
 
 // A TLV's length tells where a string ends, so only a member carries a
-// prefix, and only when no separate element carries the count for it.
+// prefix, and only when nothing else carries the count for it: a separate
+// count element, or the bytes left in the TLV (the text is then the value's
+// last element and the decoder counts it from what remains).
 uint32_t encode_string(uint8_t *out_end, uint32_t room, const uint8_t *field,
                        const Descriptor &d, int32_t tlv_mode, zel_idl_error_frame *frame) {
     uint32_t length = text_length(field, d.bound, frame);
-    if (tlv_mode == kMemberMode && !d.has(ZEL_IDL_F_SPLIT_DATA)) {
+    if (tlv_mode == kMemberMode && !d.has(ZEL_IDL_F_SPLIT_DATA | ZEL_IDL_F_COUNT_FROM_TLV)) {
         room = write_length_prefix(out_end, room, d.flags, length, frame);
         if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;
     }

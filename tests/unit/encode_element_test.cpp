@@ -290,6 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"empty_string_member", desc(string(0, 3)), zeros(4), -1, {0x00}},
         FormCase{"string_split_data_member", desc(string(0, 5, ZEL_IDL_F_SPLIT_DATA)),
                  field("abc", 6), -1, text("abc")},
+        // The bytes left in the TLV are the count, as the decoder reads it.
+        FormCase{"string_count_from_tlv_member_no_prefix",
+                 desc(string(0, 5, ZEL_IDL_F_COUNT_FROM_TLV)), field("abc", 6), -1, text("abc")},
         FormCase{"string_split_count_member", desc(string(0, 5, ZEL_IDL_F_SPLIT_COUNT)),
                  field("abc", 6), -1, {0x03}},
         FormCase{"string_value_check_not_called", desc(with_check(string(0, 3), kRefuse)),

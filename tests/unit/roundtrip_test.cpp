@@ -64,6 +64,8 @@ struct Request {
     uint8_t tail_valid;
     uint32_t n_tail;
     uint16_t tail[8];  // counted by the TLV's length
+    uint8_t note_valid;
+    Label note;  // its text is the last member, counted by the TLV's length
 };
 struct Response {
     uint16_t result[2];  // the standard response: result, error
@@ -81,6 +83,9 @@ class RoundTrip : public testing::Test {
                                                              desc(plain(ZEL_IDL_T_PLAIN_4, 4))}));
         uint32_t label = tt.add_type(sizeof(Label), members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
                                                              desc(string(AT(Label, text), 8))}));
+        uint32_t note = tt.add_type(
+            sizeof(Label), members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
+                                    desc(string(AT(Label, text), 8, ZEL_IDL_F_COUNT_FROM_TLV))}));
         uint32_t shape = tt.add_type(
             sizeof(Shape),
             members({desc(struct_array(AT(Shape, points), struct_ref(0, point), 4,
@@ -122,7 +127,9 @@ class RoundTrip : public testing::Test {
             .optional(0x20, GAP(Request, level_valid, level), desc(level))
             .optional(0xFE, GAP(Request, tail_valid, tail),
                       desc(var_array(ZEL_IDL_T_PLAIN_2, AT(Request, tail), 8,
-                                     GAP(Request, n_tail, tail), ZEL_IDL_F_COUNT_FROM_TLV)));
+                                     GAP(Request, n_tail, tail), ZEL_IDL_F_COUNT_FROM_TLV)))
+            .optional(0x21, GAP(Request, note_valid, note),
+                      desc(structure(AT(Request, note), struct_ref(0, note))));
         svc.message(0, 1, 0, tt.add_message(sizeof(Request), request.bytes()), 2048);
         svc.message(1, 1, 0,
                     tt.add_message(sizeof(Response),
@@ -213,6 +220,9 @@ void fill_everything(Request &r, uint32_t scale) {
     r.tail_valid = 1;
     r.n_tail = 8;
     for (uint16_t i = 0; i < 8; ++i) r.tail[i] = static_cast<uint16_t>(0xA000 + i);
+    r.note_valid = 1;
+    r.note.kind = 9;
+    std::memcpy(r.note.text, "the end", 7);
 }
 
 TEST_F(RoundTrip, Requests) {
@@ -226,7 +236,7 @@ TEST_F(RoundTrip, Requests) {
          [](Request &r) {
              r.mode = -128;
              r.name_valid = r.shapes_valid = r.title_valid = r.codes_valid = 1;
-             r.split_valid = r.blob_valid = r.big_valid = r.tail_valid = 1;
+             r.split_valid = r.blob_valid = r.big_valid = r.tail_valid = r.note_valid = 1;
          }},
         {"some_present",
          [](Request &r) {
