@@ -3,17 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "expect.h"
 #include "zel_idl.h"
 
-static int failures;
-
-#define EXPECT(cond)                                                    \
-    do {                                                                \
-        if (!(cond)) {                                                  \
-            fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #cond); \
-            failures++;                                                 \
-        }                                                               \
-    } while (0)
 
 /* One message, kind 0 id 7: a mandatory u32 TLV of type 1 at offset 0. */
 static const uint8_t tlv_list[] = {ZEL_IDL_TLV_LAST | 1, ZEL_IDL_T_PLAIN_4, 0x00};
@@ -96,6 +88,5 @@ int main(void) {
         EXPECT(decode_v6(unlisted, sizeof unlisted, &value) == ZEL_IDL_E_TLV_UNKNOWN);
     }
 
-    if (failures == 0) printf("c api: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return test_result("c api");
 }

@@ -3,17 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "expect.h"
 #include "zel_idl.h"
 
-static int failures;
-
-#define EXPECT(cond)                                                            \
-    do {                                                                        \
-        if (!(cond)) {                                                          \
-            fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #cond); \
-            failures++;                                                         \
-        }                                                                       \
-    } while (0)
 
 /* Message kind 0 id 7, 12 bytes: mandatory TLV 1, a u32 at offset 0;
  * optional TLV 0x10, a u16 at offset 8 with its valid flag at offset 4. */
@@ -74,6 +66,5 @@ int main(void) {
     EXPECT(zel_idl_message_decode(&service, 0, 7, payload, sizeof payload, c, 12) == ZEL_IDL_OK);
     EXPECT(zel_idl_message_decode(&service, 0, 7, payload, 5, c, 12) == ZEL_IDL_E_TLV_MISSING);
 
-    if (failures == 0) printf("c decode v6: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return test_result("c decode v6");
 }
