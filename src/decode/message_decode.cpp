@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kTlvHeaderLen = 3;
-constexpr uint32_t kMaxKind = 2;
 constexpr uint32_t kResponseKind = 1;
 constexpr uint32_t kResponseTlvType = 2;
 constexpr uint32_t kFirstSkippableType = 16;
@@ -47,10 +45,10 @@ struct PayloadState {
 // this is inlined.
 [[gnu::always_inline]] inline TlvHeader take_tlv_header(const uint8_t *&cursor, uint32_t &left,
                                                         zel_idl_error_frame *frame) {
-    if (left < kTlvHeaderLen) zel::fail(frame, ZEL_IDL_E_LENGTH);
+    if (left < zel::kTlvHeaderSize) zel::fail(frame, ZEL_IDL_E_LENGTH);
     TlvHeader h{cursor[0], zel::load_le16(cursor + 1)};
-    cursor += kTlvHeaderLen;
-    left -= kTlvHeaderLen;
+    cursor += zel::kTlvHeaderSize;
+    left -= zel::kTlvHeaderSize;
     if (h.length > left) zel::fail(frame, ZEL_IDL_E_LENGTH);
     return h;
 }
@@ -136,7 +134,7 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
 void check_arguments(const zel_idl_service_object *service, uint32_t kind, const uint8_t *msg_buf,
                      uint32_t msg_buf_len, const void *c_struct, uint32_t c_struct_len,
                      zel_idl_error_frame *frame) {
-    if (kind > kMaxKind || service == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
+    if (kind > zel::kMaxKind || service == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (msg_buf == nullptr && msg_buf_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (c_struct == nullptr && c_struct_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
 }

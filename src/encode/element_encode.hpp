@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "schema/tlv_list.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -19,7 +20,6 @@ namespace zel {
 inline constexpr int32_t kMemberMode = -1;
 
 // Type, then the value length as 16 bits little-endian.
-inline constexpr uint32_t kTlvHeaderSize = 3;
 
 // Writes the element whose descriptor starts at *desc_cursor at out_end - room
 // and returns the room left. *desc_cursor ends just after the descriptor;

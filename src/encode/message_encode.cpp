@@ -83,7 +83,7 @@ void check_encode_arguments(const zel_idl_service_object *service, uint32_t kind
                             const void *c_struct, uint32_t c_struct_len, const uint8_t *msg_buf,
                             uint32_t msg_buf_len, const uint32_t *msg_len,
                             zel_idl_error_frame *frame) {
-    if (kind > 2 || service == nullptr || msg_len == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
+    if (kind > kMaxKind || service == nullptr || msg_len == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (c_struct == nullptr && c_struct_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (msg_buf == nullptr && msg_buf_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (!revision_supported(service->table_revision)) fail(frame, ZEL_IDL_E_REVISION);

@@ -10,7 +10,7 @@ namespace {
 
 void check_message_query(const zel_idl_service_object *service, uint32_t kind, uint32_t *out,
                          zel_idl_error_frame *frame) {
-    if (kind > 2 || service == nullptr || out == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
+    if (kind > zel::kMaxKind || service == nullptr || out == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (!zel::revision_supported(service->table_revision)) zel::fail(frame, ZEL_IDL_E_REVISION);
 }
 

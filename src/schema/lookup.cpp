@@ -57,7 +57,7 @@ extern "C" ZEL_IDL_API const zel_idl_message_entry *zel_idl_find_msg(
     zel_idl_error_frame *frame, const zel_idl_type_table_object **type_table_out) {
     // Outside code may call this directly, so a kind that would index past
     // the three groups is refused here too.
-    if (kind > 2) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
+    if (kind > zel::kMaxKind) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     return zel::find_message(service, kind, msg_id, frame, type_table_out);
 }
 

@@ -7,6 +7,9 @@
 
 namespace zel {
 
+// Message kinds are 0, 1 (responses) and 2; each has its own index.
+inline constexpr uint32_t kMaxKind = 2;
+
 // The next service of the chain, or null. parent_service is read only from an
 // object whose own revision says it has one.
 inline const zel_idl_service_object *next_service(const zel_idl_service_object *service) {

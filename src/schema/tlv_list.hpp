@@ -9,6 +9,9 @@
 
 namespace zel {
 
+// A TLV on the wire: type (1 byte), value length (2 bytes), value.
+inline constexpr uint32_t kTlvHeaderSize = 3;
+
 // One entry of a TLV list, taken apart.
 struct TlvEntry {
     uint32_t header;          // LAST and OPTIONAL bits, low four bits
