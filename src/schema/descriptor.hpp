@@ -117,6 +117,14 @@ inline bool is_short_string(uint8_t flags_byte0) {
 }
 inline constexpr uint32_t kShortStringSize = 3;
 
+// A plain scalar at an offset of 256 to 65535 is its type byte with
+// OFFSET16 and two offset bytes: structures longer than 255 bytes are full
+// of them.
+inline bool is_wide_scalar(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_T_PLAIN_8) == ZEL_IDL_F_OFFSET16;
+}
+inline constexpr uint32_t kWideScalarSize = 3;
+
 // Steps over the descriptor or end-of-struct marker at p.
 [[gnu::always_inline]] inline const uint8_t *skip_descriptor(const uint8_t *p) {
     if (is_short_scalar(p[0])) return p + kShortScalarSize;
