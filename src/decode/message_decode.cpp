@@ -155,19 +155,33 @@ extern "C" ZEL_IDL_API int32_t zel_idl_message_decode(const zel_idl_service_obje
                                                       const uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       void *c_struct, uint32_t c_struct_len) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     decode_checked(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, &frame);
     return ZEL_IDL_OK;
 }
 
+namespace {
+
 // Outside callers check the revision themselves; the pointer and kind checks
 // are repeated here because a mistake there would read or write through a
 // bad address instead of failing.
+ZEL_UNDER_FRAME void decode_for_outside(const zel_idl_service_object *service, uint32_t kind,
+                                        uint32_t msg_id, const uint8_t *msg_buf,
+                                        uint32_t msg_buf_len, void *c_struct,
+                                        uint32_t c_struct_len, zel_idl_error_frame *frame) {
+    check_arguments(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
+    decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
+}
+
+}  // namespace
+
 extern "C" ZEL_IDL_API void zel_idl_message_decode_v6(const zel_idl_service_object *service,
                                                       uint32_t kind, uint32_t msg_id,
                                                       const uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       void *c_struct, uint32_t c_struct_len,
-                                                      zel_idl_error_frame *frame) {
-    check_arguments(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
-    decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
+                                                      zel_idl_error_frame *outside) {
+    zel_idl_error_frame frame;
+    if (ZEL_FRAME_ABORTED(&frame)) zel::forward_abort(outside, frame.status);
+    decode_for_outside(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len,
+                       &frame);
 }

@@ -110,7 +110,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_message_encode(const zel_idl_service_obje
                                                       uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       uint32_t *msg_len) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     zel::message_encode(service, kind, msg_id, c_struct, c_struct_len, msg_buf, msg_buf_len,
                         msg_len, &frame);
     return ZEL_IDL_OK;

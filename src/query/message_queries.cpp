@@ -59,7 +59,7 @@ ZEL_UNDER_FRAME void max_c_struct_len(const zel_idl_service_object *service, uin
 extern "C" ZEL_IDL_API int32_t zel_idl_get_message_c_struct_len(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id, uint32_t *out) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     message_c_struct_len(service, kind, msg_id, out, &frame);
     return ZEL_IDL_OK;
 }
@@ -68,7 +68,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_get_max_message_len(const zel_idl_service
                                                            uint32_t kind, uint32_t msg_id,
                                                            uint32_t *out) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     max_message_len(service, kind, msg_id, out, &frame);
     return ZEL_IDL_OK;
 }
@@ -76,7 +76,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_get_max_message_len(const zel_idl_service
 extern "C" ZEL_IDL_API int32_t zel_idl_get_max_c_struct_len(const zel_idl_service_object *service,
                                                             uint32_t *out) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     max_c_struct_len(service, out, &frame);
     return ZEL_IDL_OK;
 }

@@ -1,23 +1,63 @@
 // Failing through the error frame. An exported operation sets a frame up
-// once with ZEL_IDL_ABORTED; any routine below it that meets a failure calls
-// fail(), which never returns, so inner routines carry no status tests.
+// once with ZEL_FRAME_ABORTED; any routine below it that meets a failure
+// calls fail(), which never returns, so inner routines carry no status tests.
 //
 // The owner of a frame does nothing but set it up and call one function that
 // is kept out of line (ZEL_UNDER_FRAME) and does the work: nothing of the
 // work is then held in the owner's registers across the set-up, so a jump
 // back can clobber nothing it reads afterwards.
+//
+// Two kinds of frame exist. The library's own are quick: where the compiler
+// offers a built-in non-local jump, the set-up stores three words (frame
+// address, stack pointer, resume address) in the frame's jump buffer, and
+// the owner keeps its callee-saved registers itself, instead of a call that
+// saves every register. Outside callers set theirs up with ZEL_IDL_ABORTED
+// (sigsetjmp, the portable form). Routines inside a walk only ever see a
+// library frame: the exported functions that take the caller's frame set up
+// one of their own and hand a failure on with forward_abort.
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 
 #include "zel_idl.h"
 
 #define ZEL_UNDER_FRAME [[gnu::noinline]]
 
+// ThreadSanitizer keeps a shadow call stack that only the C library's jumps
+// unwind, so a sanitized build keeps to them.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ZEL_THREAD_SANITIZER 1
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_THREAD_SANITIZER) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__arm__))
+#define ZEL_QUICK_FRAME 1
+#define ZEL_FRAME_ABORTED(frame) (__builtin_setjmp(::zel::quick_jump_buffer(frame)) != 0)
+#else
+#define ZEL_QUICK_FRAME 0
+#define ZEL_FRAME_ABORTED(frame) (sigsetjmp((frame)->env, 0) != 0)
+#endif
+
 namespace zel {
 
-// Leaves through frame with status; a status of 0 arrives as 1, so that an
-// abort is never mistaken for success.
+// The built-in jump needs five words, which the frame's sigjmp_buf holds
+// many times over.
+static_assert(sizeof(sigjmp_buf) >= 5 * sizeof(void *));
+inline void **quick_jump_buffer(zel_idl_error_frame *frame) {
+    return reinterpret_cast<void **>(&frame->env[0]);
+}
+
+// Leaves through a library frame with status; a status of 0 arrives as 1,
+// so that an abort is never mistaken for success.
 [[noreturn]] void fail(zel_idl_error_frame *frame, int32_t status);
+
+// Hands a failure caught in a library frame on to an outside caller's frame.
+[[noreturn]] void forward_abort(zel_idl_error_frame *outside, int32_t status);
 
 }  // namespace zel

@@ -1,5 +1,7 @@
 #include "schema/tlv_list.hpp"
 
+#include "schema/error_frame.hpp"
+
 namespace zel {
 
 const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
@@ -27,8 +29,19 @@ extern "C" ZEL_IDL_API const uint8_t *zel_idl_decode_find_tlv(const uint8_t *tlv
     return zel::find_tlv(tlv_list, tlv_type, tlv_mode);
 }
 
+namespace {
+
+ZEL_UNDER_FRAME void verify_for_outside(const uint8_t *tlv_list, const uint8_t *seen,
+                                        zel_idl_error_frame *frame) {
+    zel::verify_mandatory(tlv_list, seen, frame);
+}
+
+}  // namespace
+
 extern "C" ZEL_IDL_API void zel_idl_decode_verify_mandatory(const uint8_t *tlv_list,
                                                             const uint8_t *seen,
-                                                            zel_idl_error_frame *frame) {
-    zel::verify_mandatory(tlv_list, seen, frame);
+                                                            zel_idl_error_frame *outside) {
+    zel_idl_error_frame frame;
+    if (ZEL_FRAME_ABORTED(&frame)) zel::forward_abort(outside, frame.status);
+    verify_for_outside(tlv_list, seen, &frame);
 }

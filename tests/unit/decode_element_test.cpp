@@ -6,6 +6,7 @@
 
 #include "decode/element_decode.hpp"
 #include "decode_harness.hpp"
+#include "schema/error_frame.hpp"
 
 namespace {
 
@@ -291,8 +292,8 @@ ZEL_UNDER_FRAME void walk_element(const Bytes &descriptor, const Bytes &value,
 void walk(const Bytes &descriptor, const Bytes &value, const zel_idl_type_table_object *table,
           Bytes *c, Walk *out) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) {
-        out->status = ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) {
+        out->status = frame.status;
         return;
     }
     walk_element(descriptor, value, table, c, out, &frame);

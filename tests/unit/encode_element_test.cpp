@@ -55,7 +55,7 @@ ZEL_UNDER_FRAME void call_encode_element(Call *c, zel_idl_error_frame *frame) {
 
 int32_t encode_under_frame(Call *c) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     call_encode_element(c, &frame);
     return ZEL_IDL_OK;
 }
@@ -519,7 +519,7 @@ ZEL_UNDER_FRAME void call_encode_length_prefix(PrefixCall *c, zel_idl_error_fram
 
 int32_t prefix_under_frame(PrefixCall *c) {
     zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     call_encode_length_prefix(c, &frame);
     return ZEL_IDL_OK;
 }

@@ -12,6 +12,7 @@
 namespace {
 
 using zel::fx::under_frame;
+using zel::fx::under_library_frame;
 
 // Recurses depth levels, writing its depth on the way down, and fails at
 // the bottom; code after the inner call counts how often it ran.
@@ -34,7 +35,7 @@ TEST(ErrorFrame, AbortDeliversItsStatusAndAZeroArrivesAsOne) {
     };
     for (const Case &c : cases) {
         int deepest = -1, returned = 0;
-        int32_t status = under_frame([&](zel_idl_error_frame *frame) {
+        int32_t status = under_library_frame([&](zel_idl_error_frame *frame) {
             descend(12, c.raised, &deepest, &returned, frame);
         });
         EXPECT_EQ(status, c.returned) << "raised " << c.raised;
@@ -45,14 +46,14 @@ TEST(ErrorFrame, AbortDeliversItsStatusAndAZeroArrivesAsOne) {
 
 TEST(ErrorFrame, OwnerThatCompletesReturnsOk) {
     int runs = 0;
-    EXPECT_EQ(under_frame([&](zel_idl_error_frame *) { ++runs; }), ZEL_IDL_OK);
+    EXPECT_EQ(under_library_frame([&](zel_idl_error_frame *) { ++runs; }), ZEL_IDL_OK);
     EXPECT_EQ(runs, 1);
 }
 
 TEST(ErrorFrame, FramesNestAndEachAbortReachesItsOwnOwner) {
     int32_t inner = 0;
-    int32_t outer = under_frame([&](zel_idl_error_frame *outer_frame) {
-        inner = under_frame([](zel_idl_error_frame *f) { zel::fail(f, ZEL_IDL_E_LENGTH); });
+    int32_t outer = under_library_frame([&](zel_idl_error_frame *outer_frame) {
+        inner = under_library_frame([](zel_idl_error_frame *f) { zel::fail(f, ZEL_IDL_E_LENGTH); });
         zel::fail(outer_frame, ZEL_IDL_E_TOO_MANY);
     });
     EXPECT_EQ(inner, ZEL_IDL_E_LENGTH);
@@ -66,13 +67,37 @@ TEST(ErrorFrame, AbortLeavesTheSignalMaskAsItFindsIt) {
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
     ASSERT_EQ(sigprocmask(SIG_UNBLOCK, &usr1, &before), 0);
-    int32_t status = under_frame([&](zel_idl_error_frame *frame) {
+    int32_t status = under_library_frame([&](zel_idl_error_frame *frame) {
         sigprocmask(SIG_BLOCK, &usr1, nullptr);
         zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     });
     ASSERT_EQ(sigprocmask(SIG_SETMASK, &before, &after), 0);
     EXPECT_EQ(status, ZEL_IDL_E_ARGUMENT);
     EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
+}
+
+// The exported calls that take the caller's frame fail through it, from a
+// frame set up with the public macro, inside a library frame or not, and
+// the signal mask stays as the caller left it.
+TEST(ErrorFrame, OutsideFramesReceiveFailuresOfTheCallsThatTakeThem) {
+    sigset_t before, usr1, after;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(sigprocmask(SIG_UNBLOCK, &usr1, &before), 0);
+    int32_t inner = 0;
+    int32_t outer = under_library_frame([&](zel_idl_error_frame *library_frame) {
+        inner = under_frame([&](zel_idl_error_frame *outside) {
+            sigprocmask(SIG_BLOCK, &usr1, nullptr);
+            zel_idl_find_msg(nullptr, 0, 1, outside, nullptr);
+        });
+        zel::fail(library_frame, ZEL_IDL_E_TOO_MANY);
+    });
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, &before, &after), 0);
+    EXPECT_EQ(inner, ZEL_IDL_E_ARGUMENT);
+    EXPECT_EQ(outer, ZEL_IDL_E_TOO_MANY);
+    EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
+    EXPECT_EQ(under_frame([](zel_idl_error_frame *f) { zel_idl_find_msg(nullptr, 3, 1, f, nullptr); }),
+              ZEL_IDL_E_ARGUMENT);
 }
 
 }  // namespace
