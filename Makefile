@@ -1,10 +1,10 @@
 # Front door over the CMake presets and the CI scripts.
 #   make test            every configuration CI runs (tools/ci/all.sh)
-#   make test-<name>     one of them: release debug asan tsan i386 arm install
+#   make test-<name>     one of them: release debug asan tsan i386 arm arm-clang install
 #   make demo            the release build's demo
 # JOBS=<n> limits the build and test parallelism (default: all cores).
 PRESET ?= release
-CONFIGS := release debug asan tsan i386 arm
+CONFIGS := release debug asan tsan i386 arm arm-clang
 export JOBS
 
 .PHONY: demo test build clean test-install $(addprefix test-,$(CONFIGS))

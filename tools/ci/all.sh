@@ -14,5 +14,6 @@ step arm      tools/ci/preset.sh arm         # arm-linux-gnueabihf under qemu-ar
 step install  tools/ci/install-check.sh      # installed copy: CMake and pkg-config users
 step bench    tools/bench-smoke.sh           # benchmark suite builds and every case runs once
 step fuzz     tools/fuzz-smoke.sh            # libFuzzer + ASan + UBSan, 60 s a target
+step arm-clang tools/ci/preset.sh arm-clang  # 32-bit ARM built by clang, as Android builds it
 
 finish
