@@ -96,7 +96,9 @@ TEST(ErrorFrame, OutsideFramesReceiveFailuresOfTheCallsThatTakeThem) {
     EXPECT_EQ(inner, ZEL_IDL_E_ARGUMENT);
     EXPECT_EQ(outer, ZEL_IDL_E_TOO_MANY);
     EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
-    EXPECT_EQ(under_frame([](zel_idl_error_frame *f) { zel_idl_find_msg(nullptr, 3, 1, f, nullptr); }),
+    EXPECT_EQ(under_frame([](zel_idl_error_frame *outside) {
+                  zel_idl_find_msg(nullptr, 3, 1, outside, nullptr);
+              }),
               ZEL_IDL_E_ARGUMENT);
 }
 
