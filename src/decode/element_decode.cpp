@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decode/element_count.hpp"
+#include "decode/member_plan.hpp"
 #include "decode/value_check_decode.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
@@ -73,13 +74,24 @@ void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
 // Each item of an aggregate is its members, decoded in turn against the
 // table object that holds the aggregate's type. A value rejected anywhere
 // below an optional TLV's own aggregate drops that TLV's valid flag.
+//
+// An array of simple members goes through a plan first (member_plan.hpp),
+// and the member walk takes over at the first item the plan hands back. A
+// rejection raised before the array would drop the valid flag after its
+// first member; the walk does that, so such an array takes it throughout.
 uint32_t decode_struct_items(const Descriptor &d, uint64_t field, uint32_t count,
                              const uint8_t **in_cursor, uint32_t remaining, const ValidFlag &flag,
                              const zel_idl_type_table_object *table, const DecodeContext &ctx) {
-    ResolvedType type = resolve_struct_ref(table, d.struct_ref);
-    uint64_t stride = type.entry->c_size;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint64_t item = field + i * stride;
+    const ResolvedType type = resolve_struct_ref(table, d.struct_ref);
+    const uint32_t stride = type.entry->c_size;
+    uint32_t i = 0;
+    if (count >= 2 && !(flag.present && *ctx.rejected != 0)) {
+        const uint64_t r = decode_items_by_plan(type.entry, count, field, in_cursor, remaining, ctx);
+        i = planned_items(r);
+        remaining = planned_remaining(r);
+    }
+    for (; i < count; ++i) {
+        uint64_t item = field + uint64_t{i} * stride;
         if (item > kFarOutside) item = kFarOutside;
         const uint8_t *member = type.entry->elements;
         do {
