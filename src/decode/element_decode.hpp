@@ -38,6 +38,24 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
     return remaining;
 }
 
+// The same for a plain scalar at a two-byte offset (see is_wide_scalar), as
+// structures longer than 255 bytes hold them.
+[[gnu::always_inline]] inline uint32_t decode_wide_scalar(uint64_t c_base,
+                                                          const uint8_t **in_cursor,
+                                                          uint32_t remaining, int32_t tlv_mode,
+                                                          const uint8_t **desc_cursor,
+                                                          const DecodeContext &ctx) {
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t type = desc[0] & ZEL_IDL_T_MASK;
+    *desc_cursor = desc + kWideScalarSize;
+    const uint64_t field = c_base + load_le16(desc + 1);
+    raise_valid_flag(tlv_mode, field, ctx);
+    const uint32_t size = 1u << type;
+    const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
+    copy_plain_item(c_place(ctx, field, size), src, type);
+    return remaining;
+}
+
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
     if (size != 0) std::memcpy(dst, src, size);
@@ -87,7 +105,7 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
 // what was used; the result is the bytes of the value still unread. Every
 // failure leaves through ctx.frame.
 //
-// The commonest elements, the short scalar and the short text, are decided
+// The commonest elements, the plain scalars and the short text, are decided
 // here, in the caller: the framing loop and the aggregate walker then need
 // no call and no general descriptor reading for them.
 [[gnu::always_inline]] inline uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor,
@@ -99,6 +117,8 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
         return decode_short_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     if (is_short_string(**desc_cursor))
         return decode_short_string(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    if (is_wide_scalar(**desc_cursor))
+        return decode_wide_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
 }
 
