@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decode/c_struct_bounds.hpp"
+#include "decode/plain_array_decode.hpp"
 #include "decode/valid_flag.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
@@ -119,6 +120,11 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
         return decode_short_string(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     if (is_wide_scalar(**desc_cursor))
         return decode_wide_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    // Bulk data is a TLV's whole value. Members do not test for it, so
+    // that nesting pays nothing for the test: a plain array inside an
+    // aggregate takes a plan (member_plan.hpp) or the general path.
+    if (tlv_mode != -1 && is_short_plain_array(**desc_cursor))
+        return decode_short_plain_array(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
 }
 

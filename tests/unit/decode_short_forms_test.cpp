@@ -118,4 +118,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {7, 8, 9, 10}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    PlainArrays, ShortForm,
+    testing::Values(
+        FormCase{"fixed_u8", fixed_array(ZEL_IDL_T_PLAIN_1, 1, 4), 0, 7, {1, 2, 3, 4}},
+        FormCase{"fixed_u16_wide_offset", fixed_array(ZEL_IDL_T_PLAIN_2, 260, 3), 250, 268,
+                 {1, 2, 3, 4, 5, 6}},
+        FormCase{"fixed_u32_two_byte_bound",
+                 with_flags(fixed_array(ZEL_IDL_T_PLAIN_4, 4, 2), ZEL_IDL_F_COUNT16), 0, 14,
+                 {1, 2, 3, 4, 5, 6, 7, 8}},
+        FormCase{"fixed_empty", fixed_array(ZEL_IDL_T_PLAIN_8, 3, 0), 0, 4, {}},
+        FormCase{"var_u8", var_array(ZEL_IDL_T_PLAIN_1, 4, 4, 4), 0, 10, {3, 1, 2, 3}},
+        FormCase{"var_u8_at_bound", var_array(ZEL_IDL_T_PLAIN_1, 4, 3, 4), 0, 9, {3, 1, 2, 3}},
+        FormCase{"var_u8_above_bound", var_array(ZEL_IDL_T_PLAIN_1, 4, 2, 4), 0, 9,
+                 {3, 1, 2, 3}},
+        FormCase{"var_u8_empty", var_array(ZEL_IDL_T_PLAIN_1, 4, 2, 4), 0, 6, {0}},
+        FormCase{"var_u32_two_byte_count",
+                 var_array(ZEL_IDL_T_PLAIN_4, 8, 3, 4, ZEL_IDL_F_COUNT16), 0, 22,
+                 {2, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        FormCase{"var_u16_count_above_bound_high_byte",
+                 var_array(ZEL_IDL_T_PLAIN_2, 8, 3, 4, ZEL_IDL_F_COUNT16), 0, 16,
+                 {1, 1, 1, 2}},
+        FormCase{"var_u64_wide_offset", var_array(ZEL_IDL_T_PLAIN_8, 264, 2, 8), 250, 282,
+                 {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        // The C length field would start before the structure.
+        FormCase{"var_length_field_before_c_lo", var_array(ZEL_IDL_T_PLAIN_1, 2, 4, 4), 0, 8,
+                 {2, 1, 2}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
