@@ -57,6 +57,20 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
     return remaining;
 }
 
+// An aggregate that is one item, with flags of one byte: its descriptor is
+// the flags, a one- or two-byte offset and the struct reference. Nested
+// aggregates are mostly this, so the walk of nested levels goes through it
+// and not through the general path.
+inline bool is_short_struct(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_F_OFFSET16) == ZEL_IDL_T_STRUCT;
+}
+
+// Such an aggregate: parameters and result as for decode_element, the
+// general path's steps in its order (valid flag, then the members).
+uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                             int32_t tlv_mode, const uint8_t **desc_cursor,
+                             const zel_idl_type_table_object *table, const DecodeContext &ctx);
+
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
     if (size != 0) std::memcpy(dst, src, size);
@@ -125,6 +139,8 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
     // aggregate takes a plan (member_plan.hpp) or the general path.
     if (tlv_mode != -1 && is_short_plain_array(**desc_cursor))
         return decode_short_plain_array(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    if (is_short_struct(**desc_cursor))
+        return decode_short_struct(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
     return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
 }
 

@@ -146,4 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 1, 2}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    Aggregates, ShortForm,
+    testing::Values(
+        FormCase{"pair", structure(1, struct_ref(0, kPair)), 0, 5, {1, 2}},
+        FormCase{"pair_at_offset16", at_offset16(structure(3, struct_ref(0, kPair))), 0, 7,
+                 {1, 2}},
+        FormCase{"wide_fields", structure(2, struct_ref(0, kWideFields)), 290, 304,
+                 {1, 2, 3, 4, 5, 6}},
+        FormCase{"nested", structure(1, struct_ref(0, kNested)), 0, 7, {1, 2, 3}},
+        // Its first member rejected: an optional TLV loses its flag.
+        FormCase{"rejected_member", structure(4, struct_ref(0, kPicky)), 0, 8, {1, 2}},
+        // Item 1 starts at 2^32, where 32-bit arithmetic would wrap back
+        // inside the structure; the pair in it must fail, not land there.
+        FormCase{"pair_in_item_beyond_32_bits",
+                 Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 1,
+                      .bound = 2, .struct_ref = struct_ref(0, kHugeHolder)},
+                 0, 6, {1, 2, 3, 4}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
