@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decode/element_count.hpp"
+#include "decode/member_plan.hpp"
 #include "decode/value_check_decode.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
@@ -70,23 +71,44 @@ void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
     }
 }
 
-// Each item of an aggregate is its members, decoded in turn against the
+// One item of an aggregate is its members, decoded in turn against the
 // table object that holds the aggregate's type. A value rejected anywhere
 // below an optional TLV's own aggregate drops that TLV's valid flag.
+[[gnu::always_inline]] inline uint32_t decode_members(uint64_t item, const ResolvedType &type,
+                                                      const uint8_t **in_cursor,
+                                                      uint32_t remaining, const ValidFlag &flag,
+                                                      const DecodeContext &ctx) {
+    const uint8_t *member = type.entry->elements;
+    do {
+        remaining = decode_element(item, in_cursor, remaining, -1, &member, type.table, ctx);
+        if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+    } while (*member != ZEL_IDL_END_OF_STRUCT);
+    return remaining;
+}
+
+// An item's offset is capped at kFarOutside, so that nested offsets never
+// wrap.
+inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside : item; }
+
+// The items of an aggregate array, one after another. An array of simple
+// members goes through a plan first (member_plan.hpp), and the member walk
+// takes over at the first item the plan hands back. A rejection raised
+// before the array would drop the valid flag after its first member; the
+// walk does that, so such an array takes it throughout.
 uint32_t decode_struct_items(const Descriptor &d, uint64_t field, uint32_t count,
                              const uint8_t **in_cursor, uint32_t remaining, const ValidFlag &flag,
                              const zel_idl_type_table_object *table, const DecodeContext &ctx) {
-    ResolvedType type = resolve_struct_ref(table, d.struct_ref);
-    uint64_t stride = type.entry->c_size;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint64_t item = field + i * stride;
-        if (item > kFarOutside) item = kFarOutside;
-        const uint8_t *member = type.entry->elements;
-        do {
-            remaining = decode_element(item, in_cursor, remaining, -1, &member, type.table, ctx);
-            if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
-        } while (*member != ZEL_IDL_END_OF_STRUCT);
+    const ResolvedType type = resolve_struct_ref(table, d.struct_ref);
+    const uint32_t stride = type.entry->c_size;
+    uint32_t i = 0;
+    if (count >= 2 && !(flag.present && *ctx.rejected != 0)) {
+        const uint64_t r = decode_items_by_plan(type.entry, count, field, in_cursor, remaining, ctx);
+        i = planned_items(r);
+        remaining = planned_remaining(r);
     }
+    for (; i < count; ++i)
+        remaining = decode_members(capped(field + uint64_t{i} * stride), type, in_cursor,
+                                   remaining, flag, ctx);
     return remaining;
 }
 
@@ -102,6 +124,26 @@ uint32_t element_count(const Descriptor &d, int32_t tlv_mode, uint64_t field,
 }
 
 }  // namespace
+
+uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                             int32_t tlv_mode, const uint8_t **desc_cursor,
+                             const zel_idl_type_table_object *table, const DecodeContext &ctx) {
+    const uint8_t *p = *desc_cursor;
+    const uint32_t flags = *p++;
+    uint32_t offset = p[0];
+    if (flags & ZEL_IDL_F_OFFSET16) {
+        offset = load_le16(p);
+        p += 2;
+    } else {
+        p += 1;
+    }
+    const uint32_t struct_ref = load_le16(p);
+    *desc_cursor = p + 2;
+    const uint64_t field = c_base + offset;
+    const ValidFlag flag = raise_valid_flag(tlv_mode, field, ctx);
+    return decode_members(capped(field), resolve_struct_ref(table, struct_ref), in_cursor,
+                          remaining, flag, ctx);
+}
 
 uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
                                 int32_t tlv_mode, const uint8_t **desc_cursor,

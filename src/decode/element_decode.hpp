@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decode/c_struct_bounds.hpp"
+#include "decode/plain_array_decode.hpp"
 #include "decode/valid_flag.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
@@ -37,6 +38,38 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
     copy_plain_item(c_place(ctx, field, size), src, type);
     return remaining;
 }
+
+// The same for a plain scalar at a two-byte offset (see is_wide_scalar), as
+// structures longer than 255 bytes hold them.
+[[gnu::always_inline]] inline uint32_t decode_wide_scalar(uint64_t c_base,
+                                                          const uint8_t **in_cursor,
+                                                          uint32_t remaining, int32_t tlv_mode,
+                                                          const uint8_t **desc_cursor,
+                                                          const DecodeContext &ctx) {
+    const uint8_t *desc = *desc_cursor;
+    const uint32_t type = desc[0] & ZEL_IDL_T_MASK;
+    *desc_cursor = desc + kWideScalarSize;
+    const uint64_t field = c_base + load_le16(desc + 1);
+    raise_valid_flag(tlv_mode, field, ctx);
+    const uint32_t size = 1u << type;
+    const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
+    copy_plain_item(c_place(ctx, field, size), src, type);
+    return remaining;
+}
+
+// An aggregate that is one item, with flags of one byte: its descriptor is
+// the flags, a one- or two-byte offset and the struct reference. Nested
+// aggregates are mostly this, so the walk of nested levels goes through it
+// and not through the general path.
+inline bool is_short_struct(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_F_OFFSET16) == ZEL_IDL_T_STRUCT;
+}
+
+// Such an aggregate: parameters and result as for decode_element, the
+// general path's steps in its order (valid flag, then the members).
+uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                             int32_t tlv_mode, const uint8_t **desc_cursor,
+                             const zel_idl_type_table_object *table, const DecodeContext &ctx);
 
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
@@ -87,7 +120,7 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
 // what was used; the result is the bytes of the value still unread. Every
 // failure leaves through ctx.frame.
 //
-// The commonest elements, the short scalar and the short text, are decided
+// The commonest elements, the plain scalars and the short text, are decided
 // here, in the caller: the framing loop and the aggregate walker then need
 // no call and no general descriptor reading for them.
 [[gnu::always_inline]] inline uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor,
@@ -99,6 +132,15 @@ inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cur
         return decode_short_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
     if (is_short_string(**desc_cursor))
         return decode_short_string(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    if (is_wide_scalar(**desc_cursor))
+        return decode_wide_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    // Bulk data is a TLV's whole value. Members do not test for it, so
+    // that nesting pays nothing for the test: a plain array inside an
+    // aggregate takes a plan (member_plan.hpp) or the general path.
+    if (tlv_mode != -1 && is_short_plain_array(**desc_cursor))
+        return decode_short_plain_array(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
+    if (is_short_struct(**desc_cursor))
+        return decode_short_struct(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
     return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
 }
 

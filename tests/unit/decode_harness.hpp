@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -76,6 +77,31 @@ inline Bytes tlv(uint8_t type, const Bytes &value) {
     out[2] = static_cast<uint8_t>(value.size() >> 8);
     std::copy(value.begin(), value.end(), out.begin() + 3);
     return out;
+}
+
+// The same element in a longer form that only the general path reads: its
+// first flag byte followed by an empty second one. Decoding a payload
+// through an element and through its general form must give the same
+// status and the same structure, whatever shorter road the first takes.
+inline fx::Elem general_form(fx::Elem e) {
+    e.flags |= ZEL_IDL_F_EXT1;
+    return e;
+}
+
+// The first n bytes of a TLV value, for decoding every truncation of it.
+inline Bytes first_bytes(const Bytes &value, size_t n) {
+    return Bytes(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Decodes payload in both beds and expects the same status and the same
+// structure, with nothing written outside it.
+inline void expect_same_decoding(DecodeBed &fast, DecodeBed &general, const Bytes &payload) {
+    Decoded a = fast.decode(payload);
+    Decoded b = general.decode(payload);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.c, b.c);
+    EXPECT_TRUE(a.guards_intact);
+    EXPECT_TRUE(b.guards_intact);
 }
 
 }  // namespace zel::test

@@ -1,0 +1,186 @@
+#include "decode/member_plan.hpp"
+
+#include "decode/short_copy.hpp"
+#include "schema/bytes.hpp"
+#include "zel_idl.h"
+
+namespace zel {
+
+namespace {
+
+// A run of wire bytes copied into the item as they come, then at most one
+// text: members that lie back to back in the structure make one copy, and
+// a text ends the run. Eight bytes a segment keep the plan small on the
+// stack.
+struct Segment {
+    uint16_t copy_offset;  // from the item's start
+    uint16_t text_offset;
+    uint8_t copy_size;
+    uint8_t wire_head;     // wire bytes before the characters: the copy and a text's prefix
+    uint8_t has_text;
+    uint8_t text_bound;
+};
+
+// Aggregates are a few members; more segments than this take the walk.
+constexpr uint32_t kMaxSegments = 8;
+
+struct Plan {
+    uint32_t segments;
+    uint32_t c_extent;  // from an item's start, the end of its furthest store
+    Segment segment[kMaxSegments];
+};
+
+// The member forms a plan takes, each with one flag byte: a plain scalar or
+// a fixed plain array, at a one- or two-byte offset, and a text with a
+// one-byte prefix, the form generated tables give every text. Anything with
+// more flags (value checks among them) is not one.
+constexpr uint32_t kTypeBits = 0x03;  // types 0 to 3: the plain types
+
+bool is_plan_scalar(uint32_t b) { return (b & ~(ZEL_IDL_F_OFFSET16 | kTypeBits)) == 0; }
+
+bool is_plan_plain_array(uint32_t b) {
+    return (b & ~(ZEL_IDL_F_OFFSET16 | ZEL_IDL_F_COUNT16 | kTypeBits)) == ZEL_IDL_F_ARRAY;
+}
+
+bool is_plan_text(uint32_t b) {
+    return (b & ~ZEL_IDL_F_OFFSET16) == (ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_T_STRING);
+}
+
+// Builds the plan from the member list at p; false when a member is not of
+// a form the plan takes or the members need more segments than it holds.
+bool build_plan(const uint8_t *p, Plan *plan) {
+    uint32_t segments = 0;
+    uint32_t extent = 0;
+    Segment open{0, 0, 0, 0, 0, 0};  // the segment members are added to
+    auto close = [&]() {
+        if (segments == kMaxSegments) return false;
+        open.wire_head = static_cast<uint8_t>(open.copy_size + open.has_text);
+        plan->segment[segments++] = open;
+        open = Segment{0, 0, 0, 0, 0, 0};
+        return true;
+    };
+    do {
+        const uint32_t b = p[0];
+        uint32_t offset = p[1];
+        if (b & ZEL_IDL_F_OFFSET16) {
+            offset = load_le16(p + 1);
+            p += 3;
+        } else {
+            p += 2;
+        }
+        const uint32_t type = b & ZEL_IDL_T_MASK;
+        uint32_t size;
+        if (is_plan_scalar(b)) {
+            size = 1u << type;
+        } else if (is_plan_plain_array(b)) {
+            size = (b & ZEL_IDL_F_COUNT16) ? load_le16(p) : p[0];
+            p += (b & ZEL_IDL_F_COUNT16) ? 2 : 1;
+            size <<= type;
+        } else if (is_plan_text(b)) {
+            const uint32_t bound = *p++;
+            open.text_offset = static_cast<uint16_t>(offset);
+            open.text_bound = static_cast<uint8_t>(bound);
+            open.has_text = 1;
+            if (offset + bound + 1 > extent) extent = offset + bound + 1;  // the NUL after it
+            if (!close()) return false;
+            continue;
+        } else {
+            return false;
+        }
+        // The wire holds members back to back, so bytes that also follow
+        // each other in the structure are one copy.
+        if (open.copy_size != 0 && uint32_t{open.copy_offset} + open.copy_size != offset &&
+            !close())
+            return false;
+        if (open.copy_size == 0) open.copy_offset = static_cast<uint16_t>(offset);
+        if (open.copy_size + size > 0xFF) return false;
+        open.copy_size = static_cast<uint8_t>(open.copy_size + size);
+        if (offset + size > extent) extent = offset + size;
+    } while (*p != ZEL_IDL_END_OF_STRUCT);
+    if (open.copy_size != 0 && !close()) return false;
+    plan->segments = segments;
+    plan->c_extent = extent;
+    return true;
+}
+
+// Runs one segment of an item; false as soon as a test of the walk might
+// fail. The item's stores are already known to lie inside the structure.
+[[gnu::always_inline]] inline bool run_segment(const Segment s, uint8_t *item, const uint8_t *&src,
+                                               uint32_t &left) {
+    if (s.wire_head > left) return false;
+    copy_short(item + s.copy_offset, src, s.copy_size);
+    src += s.wire_head;
+    left -= s.wire_head;
+    if (!s.has_text) return true;
+    const uint32_t n = src[-1];
+    if (n > s.text_bound || n > left) return false;
+    uint8_t *text = item + s.text_offset;
+    copy_short(text, src, n);
+    text[n] = 0;
+    src += n;
+    left -= n;
+    return true;
+}
+
+// Runs items from the first until run_item(item, src, left) fails for one,
+// which then stands at that item's start again; returns the items run.
+template <typename RunItem>
+[[gnu::always_inline]] inline uint32_t run_items(RunItem run_item, uint32_t count, uint8_t *c_lo,
+                                                 uint32_t at, uint32_t stride,
+                                                 const uint8_t *&src, uint32_t &left) {
+    uint32_t done = 0;
+    for (; done < count; ++done, at += stride) {
+        const uint8_t *item_src = src;
+        const uint32_t item_left = left;
+        if (!run_item(c_lo + at, src, left)) {
+            src = item_src;
+            left = item_left;
+            break;
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
+uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, uint64_t field,
+                              const uint8_t **in_cursor, uint32_t remaining,
+                              const DecodeContext &ctx) {
+    Plan plan;
+    if (count == 0 || !build_plan(type->elements, &plan)) return remaining;
+    // Items start no further apart than the stride, so the last item's
+    // extent bounds every store of the array.
+    const uint32_t stride = type->c_size;
+    const uint64_t last = field + uint64_t{count - 1} * stride;
+    if (!c_range_fits(ctx, last, plan.c_extent)) return remaining;
+    // Every item now starts at most c_size bytes in: 32 bits suffice.
+    const uint32_t at = static_cast<uint32_t>(field);
+    const uint8_t *src = *in_cursor;
+    uint32_t left = remaining;
+    uint32_t done;
+    // Stores into an item may alias anything, so the segments are taken
+    // into locals first; an aggregate of one segment, its scalars back to
+    // back with at most one text last, keeps it in registers.
+    if (plan.segments == 1) {
+        const Segment only = plan.segment[0];
+        done = run_items(
+            [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
+                return run_segment(only, item, s, l);
+            },
+            count, ctx.c_lo, at, stride, src, left);
+    } else {
+        const Segment *segment = plan.segment;
+        const uint32_t segments = plan.segments;
+        done = run_items(
+            [segment, segments](uint8_t *item, const uint8_t *&s, uint32_t &l) {
+                for (uint32_t i = 0; i < segments; ++i)
+                    if (!run_segment(segment[i], item, s, l)) return false;
+                return true;
+            },
+            count, ctx.c_lo, at, stride, src, left);
+    }
+    *in_cursor = src;
+    return (uint64_t{done} << 32) | left;
+}
+
+}  // namespace zel

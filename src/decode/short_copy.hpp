@@ -1,0 +1,49 @@
+// Copies of a few bytes without a call into the C library.
+//
+// Texts and aggregate members are mostly a handful of bytes long, and a
+// call of memcpy for them costs more than the bytes. Two moves of a fixed
+// width, one from the start and one ending at the end, cover every length
+// from that width to twice it; where they overlap they write the same
+// bytes. Longer copies go to memcpy.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace zel {
+
+// Both loads come before both stores, so the two moves need no order.
+template <uint32_t W>
+[[gnu::always_inline]] inline void move_ends(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    struct Chunk {
+        uint8_t b[W];
+    };
+    Chunk head;
+    Chunk tail;
+    std::memcpy(&head, src, W);
+    std::memcpy(&tail, src + n - W, W);
+    std::memcpy(dst, &head, W);
+    std::memcpy(dst + n - W, &tail, W);
+}
+
+// Copies n bytes; dst and src do not overlap. Nothing is read or written
+// outside the n bytes of each.
+[[gnu::always_inline]] inline void copy_short(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if (n >= 8) {
+        if (n > 32) {
+            std::memcpy(dst, src, n);
+        } else if (n > 16) {
+            move_ends<16>(dst, src, n);
+        } else {
+            move_ends<8>(dst, src, n);
+        }
+    } else if (n >= 4) {
+        move_ends<4>(dst, src, n);
+    } else if (n >= 2) {
+        move_ends<2>(dst, src, n);
+    } else if (n != 0) {
+        dst[0] = src[0];
+    }
+}
+
+}  // namespace zel
