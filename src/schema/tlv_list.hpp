@@ -40,6 +40,9 @@ inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LA
     return skip_descriptor(d);
 }
 
+// The first entry from `entry` on that lists tlv_type, or null.
+const uint8_t *find_tlv_entry_from(const uint8_t *entry, uint32_t tlv_type);
+
 // The descriptor of tlv_type's entry, or null; the first match in list order
 // wins. Stores the entry's mode only on a match.
 const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode);
