@@ -85,11 +85,13 @@ class InOrderLookup {
 
     // The mandatory check after the payload may start here, every entry
     // before it having arrived; null when nothing is left to check.
-    const uint8_t *first_unproven_entry() const { return gapless_ ? proof_end() : unproven_; }
+    const uint8_t *first_unproven_entry() const {
+        return (state_ & kGapless) != 0 ? proof_end() : unproven_;
+    }
 
   private:
     [[gnu::always_inline]] Onward take(const TlvEntry &e, TlvEntry *found) {
-        matched_headers_ |= e.header;
+        state_ |= e.header;
         *found = e;
         return Onward::found;
     }
@@ -98,8 +100,8 @@ class InOrderLookup {
         const uint8_t *entry = guess_ != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
         if (entry == nullptr) {
             if (guess_ == list_) return Onward::unlisted;  // the search began at the start
-            if (went_back_) return Onward::look_before;
-            went_back_ = true;
+            if ((state_ & kWentBack) != 0) return Onward::look_before;
+            state_ |= kWentBack;
             EarlierEntry earlier = find_entry_before(list_, guess_, tlv_type);
             if (earlier.entry == nullptr)
                 return earlier.searched_all ? Onward::unlisted : Onward::look_before;
@@ -110,21 +112,23 @@ class InOrderLookup {
     }
 
     const uint8_t *proof_end() const {
-        return (matched_headers_ & ZEL_IDL_TLV_OPTIONAL) != 0 ? nullptr : guess_;
+        return (state_ & ZEL_IDL_TLV_OPTIONAL) != 0 ? nullptr : guess_;
     }
 
     void note_gap() {
-        if (!gapless_) return;
+        if ((state_ & kGapless) == 0) return;
         unproven_ = proof_end();
-        gapless_ = false;
+        state_ &= ~kGapless;
     }
 
     const uint8_t *list_;      // null for a message without TLVs
     const uint8_t *guess_;     // the entry after the previous match
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
-    uint32_t matched_headers_ = 0;       // the matched entries' headers, or-ed
-    bool gapless_ = true;                // every entry before the guess was matched
-    bool went_back_ = false;             // the entries before the guess were searched once
+    // One word, so that it stays in a register: the matched entries'
+    // headers or-ed (bits 0-7) and the two flags above them.
+    static constexpr uint32_t kGapless = 0x100;   // every entry before the guess was matched
+    static constexpr uint32_t kWentBack = 0x200;  // the entries before a guess were searched
+    uint32_t state_ = kGapless;
 };
 
 // The lookup of the decoder's second loop, for payloads against list order.
