@@ -320,35 +320,47 @@ TEST(TlvLookup, OptionalEntryEndsTheMandatoryCheckWhereverItStands) {
 }
 
 // The decoding step by step, for lists of u16 values: the TLVs in payload
-// order, each looked up from the list's start with the exported lookup; a
-// listed type arriving again fails with -44, an unlisted one below 16 with
-// -49, other unlisted ones are passed over; then the exported mandatory
-// check. After a failure the structure holds what the TLVs before the
-// failing one put there.
+// order, each header checked against the bytes left, each type looked up
+// from the list's start with the exported lookup; a listed type arriving
+// again fails with -44, an unlisted one below 16 with -49, other unlisted
+// ones are passed over; a listed TLV raises its valid flag, then needs two
+// value bytes and no more (-45 otherwise); then the exported mandatory
+// check. After a failure the structure holds what came before it.
 struct Outcome {
     int32_t status;
     Bytes c;
 };
 
-uint8_t value_byte(size_t position) { return static_cast<uint8_t>(0xC0 ^ position); }
-
-Outcome reference_decode(const Bytes &list, uint32_t c_size, const std::vector<uint8_t> &types) {
+Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payload) {
     Outcome out{ZEL_IDL_OK, Bytes(c_size, 0)};
+    auto failed = [&out](int32_t status) { return Outcome{status, out.c}; };
     uint8_t seen[256] = {};
-    for (size_t i = 0; i < types.size(); ++i) {
-        uint8_t t = types[i];
+    size_t at = 0;
+    size_t left = payload.size();
+    while (left != 0) {
+        if (left < 3) return failed(ZEL_IDL_E_LENGTH);
+        const uint8_t t = payload[at];
+        const size_t length = payload[at + 1] | payload[at + 2] << 8;
+        at += 3;
+        left -= 3;
+        if (length > left) return failed(ZEL_IDL_E_LENGTH);
+        const uint8_t *value = payload.data() + at;
+        at += length;
+        left -= length;
         uint32_t mode = 0;
         const uint8_t *d = zel_idl_decode_find_tlv(list.data(), t, &mode);
         if (d == nullptr) {
-            if (t < 16) return Outcome{ZEL_IDL_E_TLV_UNKNOWN, out.c};
+            if (t < 16) return failed(ZEL_IDL_E_TLV_UNKNOWN);
             continue;
         }
-        if (seen[t]) return Outcome{ZEL_IDL_E_TLV_REPEATED, out.c};
+        if (seen[t]) return failed(ZEL_IDL_E_TLV_REPEATED);
         seen[t] = 1;
         uint32_t offset = (d[0] & ZEL_IDL_F_OFFSET16) != 0 ? d[1] | d[2] << 8 : d[1];
         if (mode != 0) out.c[offset - mode] = 1;
-        out.c[offset] = t;
-        out.c[offset + 1] = value_byte(i);
+        if (length < 2) return failed(ZEL_IDL_E_LENGTH);
+        out.c[offset] = value[0];
+        out.c[offset + 1] = value[1];
+        if (length > 2) return failed(ZEL_IDL_E_LENGTH);
     }
     out.status = under_frame([&](zel_idl_error_frame *frame) {
         zel_idl_decode_verify_mandatory(list.data(), seen, frame);
@@ -356,12 +368,23 @@ Outcome reference_decode(const Bytes &list, uint32_t c_size, const std::vector<u
     return out;
 }
 
-Bytes payload_of(const std::vector<uint8_t> &types) {
+uint8_t value_byte(size_t position) { return static_cast<uint8_t>(0xC0 ^ position); }
+
+// The TLVs of `types` with u16 values; now and then a value one byte short
+// or long, and now and then the payload cut short anywhere.
+Bytes payload_of(const std::vector<uint8_t> &types, std::mt19937 &rng) {
     Bytes payload;
     for (size_t i = 0; i < types.size(); ++i) {
-        Bytes one = tlv(types[i], {types[i], value_byte(i)});
+        Bytes value = {types[i], value_byte(i)};
+        switch (rng() % 64) {
+            case 0: value.pop_back(); break;
+            case 1: value.push_back(0x77); break;
+            default: break;
+        }
+        Bytes one = tlv(types[i], value);
         payload.insert(payload.end(), one.begin(), one.end());
     }
+    if (!payload.empty() && rng() % 12 == 0) payload.resize(rng() % payload.size());
     return payload;
 }
 
@@ -397,13 +420,13 @@ void expect_decoder_agrees_with_reference(const TlvList &list, uint32_t c_size,
     const Bytes list_bytes = list.bytes();
     std::mt19937 rng(seed);
     for (int n = 0; n < payloads; ++n) {
-        std::vector<uint8_t> types = random_arrivals(rng, listed, unlisted_high);
-        Outcome want = reference_decode(list_bytes, c_size, types);
-        Decoded got = bed.decode(payload_of(types));
-        std::string arrivals;
-        for (uint8_t t : types) arrivals += std::to_string(t) + " ";
-        ASSERT_EQ(got.status, want.status) << "arrivals " << arrivals;
-        ASSERT_EQ(got.c, want.c) << "arrivals " << arrivals;
+        Bytes payload = payload_of(random_arrivals(rng, listed, unlisted_high), rng);
+        Outcome want = reference_decode(list_bytes, c_size, payload);
+        Decoded got = bed.decode(payload);
+        std::string bytes;
+        for (uint8_t b : payload) bytes += std::to_string(b) + " ";
+        ASSERT_EQ(got.status, want.status) << "payload " << bytes;
+        ASSERT_EQ(got.c, want.c) << "payload " << bytes;
         ASSERT_TRUE(got.guards_intact);
     }
 }
