@@ -20,8 +20,8 @@
 // search from the list's start would find.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "schema/tlv_list.hpp"
 
@@ -140,7 +140,11 @@ class IndexedLookup {
     // guess as InOrderLookup left it.
     IndexedLookup(const uint8_t *tlv_list, const uint8_t *guess)
         : list_(tlv_list), guess_(guess), frontier_(tlv_list) {
-        std::memset(place_, 0xFF, sizeof place_);  // every place kNotPlaced
+        // Every place kNotPlaced, in two halves: gcc fills each with sixteen
+        // vector stores on x86-64, where it fills the whole with a string
+        // instruction that starts slowly and runs 64 steps.
+        std::fill(place_, place_ + 128, kNotPlaced);
+        std::fill(place_ + 128, place_ + 256, kNotPlaced);
     }
 
     // The entry listing tlv_type, into *found; false when none does.
