@@ -325,16 +325,19 @@ TEST(TlvLookup, OptionalEntryEndsTheMandatoryCheckWhereverItStands) {
 // again fails with -44, an unlisted one below 16 with -49, other unlisted
 // ones are passed over; a listed TLV raises its valid flag, then needs two
 // value bytes and no more (-45 otherwise); then the exported mandatory
-// check. After a failure the structure holds what came before it.
+// check, which a response skips when its TLV 2 began with a non-zero byte.
+// After a failure the structure holds what came before it.
 struct Outcome {
     int32_t status;
     Bytes c;
 };
 
-Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payload) {
+Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payload,
+                         uint32_t kind) {
     Outcome out{ZEL_IDL_OK, Bytes(c_size, 0)};
     auto failed = [&out](int32_t status) { return Outcome{status, out.c}; };
     uint8_t seen[256] = {};
+    uint8_t result = 0;
     size_t at = 0;
     size_t left = payload.size();
     while (left != 0) {
@@ -355,6 +358,7 @@ Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payloa
         }
         if (seen[t]) return failed(ZEL_IDL_E_TLV_REPEATED);
         seen[t] = 1;
+        if (kind == 1 && t == 2) result = length != 0 ? value[0] : 0;
         uint32_t offset = (d[0] & ZEL_IDL_F_OFFSET16) != 0 ? d[1] | d[2] << 8 : d[1];
         if (mode != 0) out.c[offset - mode] = 1;
         if (length < 2) return failed(ZEL_IDL_E_LENGTH);
@@ -362,6 +366,7 @@ Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payloa
         out.c[offset + 1] = value[1];
         if (length > 2) return failed(ZEL_IDL_E_LENGTH);
     }
+    if (result != 0) return out;
     out.status = under_frame([&](zel_idl_error_frame *frame) {
         zel_idl_decode_verify_mandatory(list.data(), seen, frame);
     });
@@ -370,12 +375,13 @@ Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payloa
 
 uint8_t value_byte(size_t position) { return static_cast<uint8_t>(0xC0 ^ position); }
 
-// The TLVs of `types` with u16 values; now and then a value one byte short
-// or long, and now and then the payload cut short anywhere.
+// The TLVs of `types` with u16 values, TLV 2's low byte 0 or 1 at random;
+// now and then a value one byte short or long, and now and then the
+// payload cut short anywhere.
 Bytes payload_of(const std::vector<uint8_t> &types, std::mt19937 &rng) {
     Bytes payload;
     for (size_t i = 0; i < types.size(); ++i) {
-        Bytes value = {types[i], value_byte(i)};
+        Bytes value = {types[i] == 2 ? static_cast<uint8_t>(rng() % 2) : types[i], value_byte(i)};
         switch (rng() % 64) {
             case 0: value.pop_back(); break;
             case 1: value.push_back(0x77); break;
@@ -414,15 +420,15 @@ std::vector<uint8_t> random_arrivals(std::mt19937 &rng, const std::vector<uint8_
 void expect_decoder_agrees_with_reference(const TlvList &list, uint32_t c_size,
                                           const std::vector<uint8_t> &listed,
                                           const std::vector<uint8_t> &unlisted_high,
-                                          int payloads, uint32_t seed) {
+                                          int payloads, uint32_t seed, uint32_t kind = 0) {
     DecodeBed bed;
-    bed.message(c_size, list);
+    bed.message(c_size, list, kind);
     const Bytes list_bytes = list.bytes();
     std::mt19937 rng(seed);
     for (int n = 0; n < payloads; ++n) {
         Bytes payload = payload_of(random_arrivals(rng, listed, unlisted_high), rng);
-        Outcome want = reference_decode(list_bytes, c_size, payload);
-        Decoded got = bed.decode(payload);
+        Outcome want = reference_decode(list_bytes, c_size, payload, kind);
+        Decoded got = bed.decode(payload, kind);
         std::string bytes;
         for (uint8_t b : payload) bytes += std::to_string(b) + " ";
         ASSERT_EQ(got.status, want.status) << "payload " << bytes;
@@ -444,6 +450,8 @@ TEST(TlvLookup, DecodingAgreesWithTheStepByStepOneInAnyArrivalOrder) {
     list.optional(0x20, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 300)));
     listed.push_back(0x20);
     expect_decoder_agrees_with_reference(list, 302, listed, {0x30, 0x31, 0xFE}, 3000, 3);
+    // As a response, whose TLV 2 may excuse the missing ones.
+    expect_decoder_agrees_with_reference(list, 302, listed, {0x30, 0x31, 0xFE}, 1000, 4, 1);
 }
 
 // The same through a list whose entries pass what the second loop's places
