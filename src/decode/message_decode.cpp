@@ -24,95 +24,118 @@ constexpr uint32_t kResponseKind = 1;
 constexpr uint32_t kResponseTlvType = 2;
 constexpr uint32_t kFirstSkippableType = 16;
 
-struct TlvHeader {
+// A TLV whose header was taken: its value lies inside the payload.
+struct Tlv {
     uint32_t type;
     uint32_t length;
+    const uint8_t *value;
 };
 
-// What one decoding keeps besides the C structure and the read position; it
-// lives in the decoding call's stack frame and holds nothing with a
-// destructor.
+// What one decoding keeps besides the C structure, the read position and
+// the lookup; it lives in the decoding call's stack frame and holds nothing
+// with a destructor.
 struct PayloadState {
-    zel::TlvLookup lookup;
     zel::SeenSet seen;    // listed types that arrived
+    uint32_t kind;        // the message kind
     uint8_t result_byte;  // a response's result, from its TLV 2
     uint8_t rejected;
 };
 
-// The header at the cursor, whose value must lie inside the payload; one or
-// two stray bytes are no header. The cursor and the bytes left are the
-// caller's locals, passed by reference so that they stay in registers once
-// this is inlined.
-[[gnu::always_inline]] inline TlvHeader take_tlv_header(const uint8_t *&cursor, uint32_t &left,
-                                                        zel_idl_error_frame *frame) {
+// The TLV at the cursor, whose value must lie inside the payload; one or
+// two stray bytes are no header. The cursor moves past the value, which
+// the TLV's element must consume exactly. The cursor and the bytes left are
+// the caller's locals, passed by reference so that they stay in registers
+// once this is inlined.
+[[gnu::always_inline]] inline Tlv take_tlv(const uint8_t *&cursor, uint32_t &left,
+                                           zel_idl_error_frame *frame) {
     if (left < zel::kTlvHeaderSize) zel::fail(frame, ZEL_IDL_E_LENGTH);
-    TlvHeader h{cursor[0], zel::load_le16(cursor + 1)};
-    cursor += zel::kTlvHeaderSize;
+    Tlv t{cursor[0], zel::load_le16(cursor + 1), cursor + zel::kTlvHeaderSize};
     left -= zel::kTlvHeaderSize;
-    if (h.length > left) zel::fail(frame, ZEL_IDL_E_LENGTH);
-    return h;
+    if (t.length > left) zel::fail(frame, ZEL_IDL_E_LENGTH);
+    cursor = t.value + t.length;
+    left -= t.length;
+    return t;
 }
 
-// A response's result byte is the low byte of TLV 2's result, read from the
-// payload before any value check can touch the decoded copy; an empty value
-// carries no result, which counts as 0.
-void note_result_byte(PayloadState *s, uint32_t kind, const TlvHeader &h, const uint8_t *value) {
-    if (kind != kResponseKind || h.type != kResponseTlvType) return;
-    s->result_byte = h.length != 0 ? value[0] : 0;
-}
-
-// One listed TLV, whose value starts at `value`: refused when it came
-// before, else its value must be consumed exactly by its element. The
-// rejected flag starts afresh for each TLV, so a value rejected in one TLV
-// cannot drop a later one.
-void decode_listed_tlv(PayloadState *s, uint32_t kind, const TlvHeader &h, const uint8_t *value,
-                       const zel::TlvEntry &entry, const zel_idl_type_table_object *table,
-                       const zel::DecodeContext &ctx) {
-    if (!s->seen.add(h.type)) zel::fail(ctx.frame, ZEL_IDL_E_TLV_REPEATED);
-    note_result_byte(s, kind, h, value);
+// One listed TLV: refused when it came before, else its value must be
+// consumed exactly by its element. A response's result byte is the low byte
+// of TLV 2's result, read from the payload before any value check can touch
+// the decoded copy; an empty value carries no result, which counts as 0.
+// The rejected flag starts afresh for each TLV, so a value rejected in one
+// TLV cannot drop a later one. Returns where the entry's descriptor ended.
+[[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
+    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
+    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    if (!s->seen.add(t.type)) zel::fail(ctx.frame, ZEL_IDL_E_TLV_REPEATED);
+    if (s->kind == kResponseKind && t.type == kResponseTlvType)
+        s->result_byte = t.length != 0 ? t.value[0] : 0;
     s->rejected = 0;
+    const uint8_t *value = t.value;
     const uint8_t *descriptor = entry.descriptor;
-    uint32_t unread = zel::decode_element(0, &value, h.length, static_cast<int32_t>(entry.mode),
+    uint32_t unread = zel::decode_element(0, &value, t.length, static_cast<int32_t>(entry.mode),
                                           &descriptor, table, ctx);
     if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    s->lookup.decoded(entry, descriptor);
+    return descriptor;
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
 // are passed over, as often as they come; lower types are always listed.
-void refuse_unlisted_low_type(const TlvHeader &h, zel_idl_error_frame *frame) {
-    if (h.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
+void refuse_unlisted_low_type(const Tlv &t, zel_idl_error_frame *frame) {
+    if (t.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
+}
+
+// The rest of a payload that runs against list order, from TLV t on: the
+// same steps as decode_payload's, with a lookup that remembers where the
+// entries lie. Out of line, so that only such payloads carry its places on
+// the stack.
+[[gnu::noinline]] void decode_against_list_order(PayloadState *s, const uint8_t *tlv_list,
+                                                 const uint8_t *guess, Tlv t,
+                                                 const uint8_t *cursor, uint32_t left,
+                                                 const zel_idl_type_table_object *table,
+                                                 const zel::DecodeContext &ctx) {
+    zel::IndexedLookup lookup(tlv_list, guess);
+    for (;;) {
+        zel::TlvEntry entry;
+        if (lookup.find(t.type, &entry)) {
+            lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+        } else {
+            refuse_unlisted_low_type(t, ctx.frame);
+        }
+        if (left == 0) return;
+        t = take_tlv(cursor, left, ctx.frame);
+    }
 }
 
 // The read position stays in this loop's locals: each value is handed to
 // its element at its own cursor, and the loop steps over it by the TLV's
-// length, which the element must consume exactly.
-void decode_payload(PayloadState *s, const uint8_t *cursor, uint32_t left, uint32_t kind,
-                    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+// length. Returns the first mandatory entry not proven to have arrived.
+[[gnu::always_inline]] inline const uint8_t *decode_payload(
+    PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
+    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    zel::InOrderLookup lookup(tlv_list);
     while (left != 0) {
-        TlvHeader h = take_tlv_header(cursor, left, ctx.frame);
-        const uint8_t *value = cursor;
-        cursor += h.length;
-        left -= h.length;
+        Tlv t = take_tlv(cursor, left, ctx.frame);
         zel::TlvEntry entry;
-        if (s->lookup.find(h.type, &entry)) {
-            decode_listed_tlv(s, kind, h, value, entry, table, ctx);
-        } else {
-            refuse_unlisted_low_type(h, ctx.frame);
+        switch (lookup.find(t.type, &entry)) {
+            case zel::Onward::found:
+                lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+                break;
+            case zel::Onward::unlisted:
+                refuse_unlisted_low_type(t, ctx.frame);
+                break;
+            case zel::Onward::look_before:
+                decode_against_list_order(s, tlv_list, lookup.guess(), t, cursor, left, table,
+                                          ctx);
+                return lookup.first_unproven_entry();
         }
     }
-}
-
-// After the payload, the mandatory entries the in-order arrivals did not
-// already prove present are looked up in the seen set.
-void verify_mandatory_arrived(const PayloadState &s, zel_idl_error_frame *frame) {
-    const zel::SeenSet &seen = s.seen;
-    zel::verify_mandatory_from(
-        s.lookup.first_unproven_entry(), [&seen](uint32_t type) { return seen.has(type); }, frame);
+    return lookup.first_unproven_entry();
 }
 
 // The structure is cleared in one fill first: fields and valid flags of
-// whatever does not arrive read as zero.
+// whatever does not arrive read as zero. After the payload, the mandatory
+// entries the arrivals did not already prove present are looked up in the
+// seen set.
 void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
                     const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
                     uint32_t c_struct_len, zel_idl_error_frame *frame) {
@@ -123,10 +146,12 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
     auto *c_lo = static_cast<uint8_t *>(c_struct);
     if (c_size != 0) std::memset(c_lo, 0, c_size);
 
-    PayloadState s{zel::TlvLookup(msg->tlv_list), zel::SeenSet(), 0, 0};
+    PayloadState s{zel::SeenSet(), kind, 0, 0};
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
-    decode_payload(&s, msg_buf, msg_buf_len, kind, table, ctx);
-    if (s.result_byte == 0) verify_mandatory_arrived(s, frame);
+    const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
+    if (s.result_byte != 0) return;
+    const zel::SeenSet &seen = s.seen;
+    zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
 }
 
 // Null pointers that a length says are needed, and a kind that would index

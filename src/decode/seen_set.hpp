@@ -12,11 +12,13 @@ namespace zel {
 class SeenSet {
   public:
     // Adds type (0 to 255); false when it was there already.
+    // The bit is tested where it lies, so that compilers can use a bit-test
+    // instruction instead of building a mask first.
     bool add(uint32_t type) {
         uint32_t &word = words_[(type >> 5) & 7u];
-        const uint32_t bit = uint32_t{1} << (type & 31u);
-        if ((word & bit) != 0) return false;
-        word |= bit;
+        const uint32_t w = word;
+        if (((w >> (type & 31u)) & 1u) != 0) return false;
+        word = w | (uint32_t{1} << (type & 31u));
         return true;
     }
 

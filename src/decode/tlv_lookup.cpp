@@ -1,48 +1,55 @@
 #include "decode/tlv_lookup.hpp"
 
+#include <cstddef>
+
 namespace zel {
 
-// Every entry but the guess, once each. Onward from the guess, on from the
-// list's start after its last entry, until the walk is back at the guess;
-// a match found only after that wrap shows a payload running against list
-// order, and the next search looks at the entries before the guess first
-// (and does not walk them again after the wrap).
-bool TlvLookup::search_past_guess(uint32_t tlv_type, TlvEntry *found) {
-    if (guess_ == nullptr) return false;
-    if (against_order_ && search_before_guess(tlv_type, found)) return true;
-    const uint8_t *stop = against_order_ ? list_ : guess_;
-    TlvEntry e = read_tlv_entry(guess_);  // tested by find already
-    bool wrapped = false;
-    for (;;) {
-        const uint8_t *p;
-        if (is_last_entry(e)) {
-            p = list_;
-            wrapped = true;
-        } else {
-            p = next_tlv_entry(e);
-        }
-        if (p == stop) return false;
+// Out of line, like find_entry_before: the first loop reaches them only
+// when its guess fails, and keeps its own state in registers.
+const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
+    TlvEntry e = read_tlv_entry(entry);
+    while (!is_last_entry(e)) {
+        const uint8_t *p = next_tlv_entry(e);
         e = read_tlv_entry(p);
-        if (e.type == tlv_type) {
-            *found = e;
-            against_order_ = wrapped;
-            return true;
-        }
+        if (e.type == tlv_type) return p;
     }
+    return nullptr;
 }
 
-// The entries from the list's start up to the guess, which always stands
-// on an entry of the list.
-bool TlvLookup::search_before_guess(uint32_t tlv_type, TlvEntry *found) const {
-    for (const uint8_t *p = list_; p != guess_;) {
+EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uint32_t tlv_type) {
+    const uint8_t *p = tlv_list;
+    for (uint32_t searched = 0; p != stop && searched < kShortSearchEntries; ++searched) {
         TlvEntry e = read_tlv_entry(p);
-        if (e.type == tlv_type) {
-            *found = e;
-            return true;
-        }
+        if (e.type == tlv_type) return EarlierEntry{p, false};
+        if (is_last_entry(e)) return EarlierEntry{nullptr, true};
         p = next_tlv_entry(e);
     }
-    return false;
+    return EarlierEntry{nullptr, p == stop};
+}
+
+// Walks on from the frontier to tlv_type's entry or the list's end, noting
+// the place of every entry passed; the frontier moves on behind it, so no
+// entry is walked twice. A list long enough to put an entry past what a
+// place holds (one that lists types twice, since 256 entries never come
+// near it) is searched from that entry on at each lookup instead: slower,
+// and still what a search from the start finds.
+const uint8_t *IndexedLookup::walk_on(uint32_t tlv_type) {
+    const uint8_t *const list = list_;
+    for (const uint8_t *p = frontier_;;) {
+        const size_t offset = static_cast<size_t>(p - list);
+        if (offset >= kNotPlaced) {
+            frontier_ = p;
+            return find_tlv_entry_from(p, tlv_type);
+        }
+        TlvEntry e = read_tlv_entry(p);
+        if (place_[e.type] == kNotPlaced) place_[e.type] = static_cast<uint16_t>(offset);
+        const uint8_t *next = is_last_entry(e) ? nullptr : next_tlv_entry(e);
+        if (e.type == tlv_type || next == nullptr) {
+            frontier_ = next;
+            return e.type == tlv_type ? p : nullptr;
+        }
+        p = next;
+    }
 }
 
 }  // namespace zel

@@ -1,35 +1,154 @@
 // Finding each arriving TLV type in the message's TLV list.
 //
-// Senders write TLVs in list order, so the entry after the previous match
-// is tried first; when that guess fails, the search goes on from there to
-// the list's end and then from its start back to the guess. A payload in
-// list order, optional TLVs left out or not, then reads each entry about
-// once. A search that had to wrap round to find its entry shows a payload
-// running against list order, where the next entry sought lies before the
-// guess too: the next search then starts at the list's start, and costs
-// what a plain search from the start would. Types are never listed twice,
-// so wherever the search starts, the entry it finds is the one a search
-// from the start would find.
+// Senders write TLVs in list order, so the message decoder starts with a
+// lookup that only ever moves forward: the entry after the previous match
+// (the guess) is tried first, then the entries after it. A payload in list
+// order, optional TLVs left out or not, reads each entry about once and
+// needs no memory beyond a few pointers.
 //
-// The same in-order arrivals prove mandatory entries present as they pass:
-// the lookup remembers the first entry not yet proven to have arrived, and
-// the mandatory check after the payload starts there instead of at the
-// list's start. For a payload in list order that leaves nothing to walk.
+// A TLV whose entry is not at or after the guess shows a payload out of
+// list order (or a type the list does not hold). Once, the entries before
+// the guess are searched as well, when there are few. After that the
+// decoder's second loop takes over, with a lookup that keeps the place of
+// every entry its walks have passed, by type, and walks over each entry
+// once more at most: whatever the order, a payload costs what one in list
+// order does plus a few walks of the list. The places take 512 bytes, which
+// only the second loop's frame holds; payloads in list order never pay that
+// stack.
+//
+// Types are never listed twice, so both lookups find the entry that a
+// search from the list's start would find.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "schema/tlv_list.hpp"
 
 namespace zel {
 
-class TlvLookup {
+// The entry of tlv_type after the entry at `entry`, in list order; null
+// when none of the entries after it lists that type.
+const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type);
+
+// The entry of tlv_type from the list's start up to, not including, the
+// entry at `stop` (null: to the list's end), among the first
+// kShortSearchEntries entries: a search that would go further gives up.
+struct EarlierEntry {
+    const uint8_t *entry;  // null when not found
+    bool searched_all;     // not found because no entry before stop lists the type
+};
+inline constexpr uint32_t kShortSearchEntries = 16;
+EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uint32_t tlv_type);
+
+// Where a lookup of the first loop ended.
+enum class Onward {
+    found,        // the entry is in *found
+    unlisted,     // the whole list was searched: no entry has the type
+    look_before,  // the payload went back in list order again: see InOrderLookup
+};
+
+// The lookup of the decoder's first loop. Lives in the loop's locals, so
+// that its pointers stay in registers, and calls out of line only to walk.
+//
+// The guess is tried first, then the entries after it. The first time an
+// entry is not at or after the guess, the entries before it are searched
+// too, if there are few: a short payload may come in any order, and one
+// more TLV at the end from a newer peer is common. The second time, or a
+// long way back, shows a payload running against list order, which the
+// second loop takes over.
+//
+// While every entry before the guess has been matched (no gap), mandatory
+// entries are proven present as they pass: those entries all arrived, and
+// if one of them was optional, it ends the mandatory check before any entry
+// that did not. The first gap fixes where the check must start.
+class InOrderLookup {
   public:
-    explicit TlvLookup(const uint8_t *tlv_list)
-        : list_(tlv_list), guess_(tlv_list), unproven_(tlv_list) {}
+    explicit InOrderLookup(const uint8_t *tlv_list) : list_(tlv_list), guess_(tlv_list) {}
+
+    [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
+        if (guess_ != nullptr) {
+            TlvEntry e = read_tlv_entry(guess_);
+            if (e.type == tlv_type) return take(e, found);
+        }
+        return find_off_guess(tlv_type, found);
+    }
+
+    // Records that the value of entry `matched` was decoded and its
+    // descriptor ended at descriptor_end, where the next entry starts.
+    [[gnu::always_inline]] void decoded(const TlvEntry &matched, const uint8_t *descriptor_end) {
+        guess_ = is_last_entry(matched) ? nullptr : descriptor_end;
+    }
+
+    // The entry after the last match; null past the list's last entry.
+    const uint8_t *guess() const { return guess_; }
+
+    // The mandatory check after the payload may start here, every entry
+    // before it having arrived; null when nothing is left to check.
+    const uint8_t *first_unproven_entry() const {
+        return (state_ & kGapless) != 0 ? proof_end() : unproven_;
+    }
+
+  private:
+    [[gnu::always_inline]] Onward take(const TlvEntry &e, TlvEntry *found) {
+        state_ |= e.header;
+        *found = e;
+        return Onward::found;
+    }
+
+    [[gnu::always_inline]] Onward find_off_guess(uint32_t tlv_type, TlvEntry *found) {
+        const uint8_t *entry = guess_ != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
+        if (entry == nullptr) {
+            if (guess_ == list_) return Onward::unlisted;  // the search began at the start
+            if ((state_ & kWentBack) != 0) return Onward::look_before;
+            state_ |= kWentBack;
+            EarlierEntry earlier = find_entry_before(list_, guess_, tlv_type);
+            if (earlier.entry == nullptr)
+                return earlier.searched_all ? Onward::unlisted : Onward::look_before;
+            entry = earlier.entry;
+        }
+        note_gap();
+        return take(read_tlv_entry(entry), found);
+    }
+
+    const uint8_t *proof_end() const {
+        return (state_ & ZEL_IDL_TLV_OPTIONAL) != 0 ? nullptr : guess_;
+    }
+
+    void note_gap() {
+        if ((state_ & kGapless) == 0) return;
+        unproven_ = proof_end();
+        state_ &= ~kGapless;
+    }
+
+    const uint8_t *list_;      // null for a message without TLVs
+    const uint8_t *guess_;     // the entry after the previous match
+    const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
+    // One word, so that it stays in a register: the matched entries'
+    // headers or-ed (bits 0-7) and the two flags above them.
+    static constexpr uint32_t kGapless = 0x100;   // every entry before the guess was matched
+    static constexpr uint32_t kWentBack = 0x200;  // the entries before a guess were searched
+    uint32_t state_ = kGapless;
+};
+
+// The lookup of the decoder's second loop, for payloads against list order.
+// The guess is still tried first (a payload may return to list order), then
+// the places already known, then a walk on from the first entry no walk has
+// passed yet, which notes each entry's place as it goes.
+class IndexedLookup {
+  public:
+    // guess as InOrderLookup left it.
+    IndexedLookup(const uint8_t *tlv_list, const uint8_t *guess)
+        : list_(tlv_list), guess_(guess), frontier_(tlv_list) {
+        // Every place kNotPlaced, in two halves: gcc fills each with sixteen
+        // vector stores on x86-64, where it fills the whole with a string
+        // instruction that starts slowly and runs 64 steps.
+        std::fill(place_, place_ + 128, kNotPlaced);
+        std::fill(place_ + 128, place_ + 256, kNotPlaced);
+    }
 
     // The entry listing tlv_type, into *found; false when none does.
-    [[gnu::always_inline]] bool find(uint32_t tlv_type, TlvEntry *found) {
+    bool find(uint32_t tlv_type, TlvEntry *found) {
         if (guess_ != nullptr) {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) {
@@ -37,37 +156,37 @@ class TlvLookup {
                 return true;
             }
         }
-        return search_past_guess(tlv_type, found);
+        const uint8_t *entry = known_entry(tlv_type);
+        if (entry == nullptr) {
+            if (frontier_ == nullptr) return false;
+            entry = walk_on(tlv_type);
+            if (entry == nullptr) return false;
+        }
+        *found = read_tlv_entry(entry);
+        return true;
     }
 
-    // Records that the value of entry `matched` was decoded and its
-    // descriptor ended at descriptor_end, where the next entry starts.
     void decoded(const TlvEntry &matched, const uint8_t *descriptor_end) {
-        if (is_mandatory_entry_at(matched, unproven_))
-            unproven_ = is_last_entry(matched) ? nullptr : descriptor_end;
-        guess_ = is_last_entry(matched) ? list_ : descriptor_end;
+        guess_ = is_last_entry(matched) ? nullptr : descriptor_end;
     }
-
-    // Every entry before this one arrived, so a mandatory check may start
-    // here; null when the list has no entry left to check.
-    const uint8_t *first_unproven_entry() const { return unproven_; }
 
   private:
-    bool search_past_guess(uint32_t tlv_type, TlvEntry *found);
-    bool search_before_guess(uint32_t tlv_type, TlvEntry *found) const;
+    // A type whose entry no walk has passed yet has this place; offsets
+    // from it on are not kept.
+    static constexpr uint16_t kNotPlaced = 0xFFFFu;
 
-    // Only a mandatory entry moves the proof on: an optional one ends the
-    // mandatory check wherever it stands, so the check must still meet it.
-    // A mandatory entry's descriptor follows its one header byte.
-    static bool is_mandatory_entry_at(const TlvEntry &e, const uint8_t *entry) {
-        return entry != nullptr && (e.header & ZEL_IDL_TLV_OPTIONAL) == 0 &&
-               e.descriptor == entry + 1;
+    const uint8_t *known_entry(uint32_t tlv_type) const {
+        if (tlv_type > 0xFFu || place_[tlv_type] == kNotPlaced) return nullptr;
+        return list_ + place_[tlv_type];
     }
 
-    const uint8_t *list_;      // null for a message without TLVs
-    const uint8_t *guess_;     // the entry after the previous match
-    const uint8_t *unproven_;  // see first_unproven_entry
-    bool against_order_ = false;  // the last search found its entry before the guess
+    const uint8_t *walk_on(uint32_t tlv_type);
+
+    const uint8_t *list_;
+    const uint8_t *guess_;     // the entry after the previous match, or null
+    const uint8_t *frontier_;  // the first entry no walk has passed; null past the end
+    // By type, the offset in the list of the first entry walks have passed.
+    uint16_t place_[256];
 };
 
 }  // namespace zel

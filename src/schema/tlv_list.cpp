@@ -4,17 +4,22 @@
 
 namespace zel {
 
-const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
-    if (tlv_list == nullptr) return nullptr;
-    for (const uint8_t *p = tlv_list;;) {
+const uint8_t *find_tlv_entry_from(const uint8_t *entry, uint32_t tlv_type) {
+    for (const uint8_t *p = entry;;) {
         TlvEntry e = read_tlv_entry(p);
-        if (e.type == tlv_type) {  // compared in full: 0x110 matches nothing
-            *tlv_mode = e.mode;
-            return e.descriptor;
-        }
+        if (e.type == tlv_type) return p;  // compared in full: 0x110 matches nothing
         if (is_last_entry(e)) return nullptr;
         p = next_tlv_entry(e);
     }
+}
+
+const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
+    if (tlv_list == nullptr) return nullptr;
+    const uint8_t *entry = find_tlv_entry_from(tlv_list, tlv_type);
+    if (entry == nullptr) return nullptr;
+    TlvEntry e = read_tlv_entry(entry);
+    *tlv_mode = e.mode;
+    return e.descriptor;
 }
 
 void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame) {

@@ -30,10 +30,18 @@ struct TlvEntry {
 
 inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LAST) != 0; }
 
-// The entry after e, which must not be the last.
+// The entry after e, which must not be the last. Lists of structures past
+// 255 bytes are full of plain scalars at 16-bit offsets, which are stepped
+// over at once, as the short ones are.
 [[gnu::always_inline]] inline const uint8_t *next_tlv_entry(const TlvEntry &e) {
-    return skip_descriptor(e.descriptor);
+    const uint8_t *d = e.descriptor;
+    if (is_short_scalar(d[0])) return d + kShortScalarSize;
+    if (is_wide_scalar(d[0])) return d + kWideScalarSize;
+    return skip_descriptor(d);
 }
+
+// The first entry from `entry` on that lists tlv_type, or null.
+const uint8_t *find_tlv_entry_from(const uint8_t *entry, uint32_t tlv_type);
 
 // The descriptor of tlv_type's entry, or null; the first match in list order
 // wins. Stores the entry's mode only on a match.

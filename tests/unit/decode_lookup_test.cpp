@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "decode/tlv_lookup.hpp"
 #include "decode_harness.hpp"
@@ -27,64 +29,193 @@ Bytes mixed_list() {
         .mandatory(0, desc(plain(ZEL_IDL_T_PLAIN_4, 0)))
         .mandatory(3, desc(var_array(ZEL_IDL_T_PLAIN_4, 16, 256, 4, ZEL_IDL_F_COUNT32)))
         .optional(5, 1, desc(wide_string(20, 16)))
+        .optional(0x21, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 300)))  // a 16-bit offset
         .optional(0x10, 0, desc(structure(0, struct_ref(0, 0))))
+        .optional(0x22, 4, desc(plain(ZEL_IDL_T_PLAIN_8, 0x1234)))
         .optional(0xFF, 15, desc(Elem{.type = ZEL_IDL_T_PLAIN_4, .offset = 4, .value_check = 5}))
         .bytes();
 }
 
-TEST(TlvLookup, AgreesWithSearchFromStartWhateverCameBefore) {
-    Bytes list = mixed_list();
+std::vector<zel::TlvEntry> entries_of(const Bytes &list) {
     std::vector<zel::TlvEntry> entries;
     for (const uint8_t *p = list.data();;) {
         entries.push_back(zel::read_tlv_entry(p));
         if (zel::is_last_entry(entries.back())) break;
         p = zel::next_tlv_entry(entries.back());
     }
-    ASSERT_EQ(entries.size(), 5u);
+    return entries;
+}
+
+// What a search from the start finds: the descriptor, or null.
+const uint8_t *reference_find(const Bytes &list, uint32_t type, uint32_t *mode) {
+    return zel::find_tlv(list.data(), type, mode);
+}
+
+// Every guess the decoder can hold: each entry (after a match of the entry
+// before it), and none, past the last entry.
+std::vector<const uint8_t *> guesses_of(const Bytes &list) {
+    std::vector<const uint8_t *> guesses;
+    for (const zel::TlvEntry &e : entries_of(list))
+        guesses.push_back(e.descriptor - ((e.header & ZEL_IDL_TLV_OPTIONAL) != 0 ? 2 : 1));
+    guesses.push_back(nullptr);
+    return guesses;
+}
+
+TEST(TlvLookup, MixedListStepsOverEveryEntryExactly) {
+    EXPECT_EQ(entries_of(mixed_list()).size(), 7u);
+}
+
+// The first loop's lookup finds what a search from the start finds, or
+// says truthfully that the list has no such entry or that the payload went
+// back in list order once more; whatever came before, and whether it has
+// looked before its guess already or not.
+TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
+    Bytes list = mixed_list();
+    std::vector<zel::TlvEntry> entries = entries_of(list);
     for (size_t before = 0; before <= entries.size(); ++before) {
-        zel::TlvLookup lookup(list.data());
-        if (before > 0) {
-            const zel::TlvEntry &m = entries[before - 1];
-            lookup.decoded(m, zel::skip_descriptor(m.descriptor));
-        }
-        for (uint32_t type = 0; type < 0x120; ++type) {
-            uint32_t want_mode = 77;
-            const uint8_t *want = zel::find_tlv(list.data(), type, &want_mode);
-            zel::TlvEntry got{};
-            bool found = lookup.find(type, &got);
-            ASSERT_EQ(found, want != nullptr) << "type " << type << " after " << before;
-            if (found) {
-                EXPECT_EQ(got.descriptor, want);
-                EXPECT_EQ(got.mode, want_mode);
+        for (bool went_back : {false, true}) {
+            zel::InOrderLookup lookup(list.data());
+            if (before > 0) {
+                const zel::TlvEntry &m = entries[before - 1];
+                lookup.decoded(m, zel::skip_descriptor(m.descriptor));
+            }
+            zel::TlvEntry unused{};
+            if (went_back) {
+                ASSERT_EQ(lookup.find(0x120, &unused), zel::Onward::unlisted);
+            }
+            const uint8_t *guess = lookup.guess();
+            for (uint32_t type = 0; type < 0x120; ++type) {
+                uint32_t want_mode = 77;
+                const uint8_t *want = reference_find(list, type, &want_mode);
+                zel::InOrderLookup probe = lookup;
+                zel::TlvEntry got{};
+                const std::string where = "type " + std::to_string(type) + " after " +
+                                          std::to_string(before) + (went_back ? " back" : "");
+                switch (probe.find(type, &got)) {
+                    case zel::Onward::found:
+                        EXPECT_EQ(got.descriptor, want) << where;
+                        EXPECT_EQ(got.mode, want_mode) << where;
+                        break;
+                    case zel::Onward::unlisted:
+                        EXPECT_EQ(want, nullptr) << where;
+                        break;
+                    case zel::Onward::look_before:
+                        // Only once it looked before its guess, and only for what lies there.
+                        EXPECT_TRUE(went_back) << where;
+                        EXPECT_TRUE(want == nullptr || guess == nullptr || want < guess) << where;
+                        break;
+                }
             }
         }
     }
     zel::TlvEntry none{};
-    EXPECT_FALSE(zel::TlvLookup(nullptr).find(0, &none));
+    EXPECT_EQ(zel::InOrderLookup(nullptr).find(0, &none), zel::Onward::unlisted);
 }
 
-// Long runs of lookups and matches in random order, with the search's own
-// choice of where to start carried from one lookup to the next.
-TEST(TlvLookup, AgreesWithSearchFromStartAlongAnyRun) {
+// Looking back before the guess is for short lists: past kShortSearchEntries
+// entries the lookup hands the payload to the second loop even the first
+// time, and finds an entry within them.
+TEST(TlvLookup, InOrderLooksBackOnlyOverAShortStretch) {
+    TlvList builder;
+    const uint32_t n = zel::kShortSearchEntries + 4;
+    for (uint32_t i = 0; i < n; ++i)
+        builder.optional(0x20 + i, 1, desc(plain(ZEL_IDL_T_PLAIN_2, 4 * i + 2)));
+    Bytes list = builder.bytes();
+    std::vector<zel::TlvEntry> entries = entries_of(list);
+    const zel::TlvEntry &last = entries.back();
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        zel::InOrderLookup lookup(list.data());
+        lookup.decoded(last, zel::skip_descriptor(last.descriptor));  // past the end
+        zel::TlvEntry got{};
+        zel::Onward where = lookup.find(0x20 + i, &got);
+        if (i < zel::kShortSearchEntries) {
+            ASSERT_EQ(where, zel::Onward::found) << i;
+            EXPECT_EQ(got.descriptor, entries[i].descriptor);
+        } else {
+            EXPECT_EQ(where, zel::Onward::look_before) << i;
+        }
+    }
+}
+
+// The lookup of the second loop, from any guess, for every type, before and
+// after its walks have noted places.
+TEST(TlvLookup, IndexedAgreesWithSearchFromStartFromAnyGuess) {
     Bytes list = mixed_list();
-    std::mt19937 rng(11);
+    for (const uint8_t *guess : guesses_of(list)) {
+        for (int pass = 0; pass < 2; ++pass) {
+            zel::IndexedLookup lookup(list.data(), guess);
+            const uint32_t first = pass == 0 ? 0 : 0x11F;
+            for (uint32_t k = 0; k < 0x120; ++k) {
+                uint32_t type = pass == 0 ? first + k : first - k;  // up, then down
+                uint32_t want_mode = 77;
+                const uint8_t *want = reference_find(list, type, &want_mode);
+                zel::TlvEntry got{};
+                bool found = lookup.find(type, &got);
+                ASSERT_EQ(found, want != nullptr) << "type " << type << " pass " << pass;
+                if (found) {
+                    EXPECT_EQ(got.descriptor, want);
+                    EXPECT_EQ(got.mode, want_mode);
+                }
+            }
+        }
+    }
+    zel::TlvEntry none{};
+    EXPECT_FALSE(zel::IndexedLookup(nullptr, nullptr).find(0, &none));
+}
+
+constexpr uint32_t kFillerType = 0x30;  // see far_list
+
+// Long runs of lookups and matches in random order, each lookup carrying
+// its guess and the places its walks noted on to the next.
+void expect_indexed_agrees_along_runs(const Bytes &list, const std::vector<uint32_t> &listed,
+                                      uint32_t seed) {
+    std::mt19937 rng(seed);
     for (int run = 0; run < 50; ++run) {
-        zel::TlvLookup lookup(list.data());
+        zel::IndexedLookup lookup(list.data(), list.data());
         for (int step = 0; step < 40; ++step) {
             uint32_t pick = rng() % 8;
-            uint32_t type = pick < 5 ? std::array<uint32_t, 5>{0, 3, 5, 0x10, 0xFF}[pick]
-                                     : rng() % 0x120;
+            uint32_t type = pick < 5 ? listed[rng() % listed.size()] : rng() % 0x120;
             uint32_t want_mode = 77;
-            const uint8_t *want = zel::find_tlv(list.data(), type, &want_mode);
+            const uint8_t *want = reference_find(list, type, &want_mode);
             zel::TlvEntry got{};
             bool found = lookup.find(type, &got);
             ASSERT_EQ(found, want != nullptr) << "type " << type << " run " << run;
             if (!found) continue;
             EXPECT_EQ(got.descriptor, want);
             EXPECT_EQ(got.mode, want_mode);
-            if (rng() % 4 != 0) lookup.decoded(got, zel::skip_descriptor(got.descriptor));
+            // A filler's guess would be the next filler, which lists the same type.
+            if (got.type != kFillerType && rng() % 4 != 0)
+                lookup.decoded(got, zel::skip_descriptor(got.descriptor));
         }
     }
+}
+
+TEST(TlvLookup, IndexedAgreesWithSearchFromStartAlongAnyRun) {
+    expect_indexed_agrees_along_runs(mixed_list(), {0, 3, 5, 0x21, 0x10, 0x22, 0xFF}, 11);
+}
+
+// A list whose entries pass what a place holds: filler entries of one
+// type never sought (a list that breaks the rule of one entry per type,
+// since 256 entries never reach that far), then the entries sought.
+constexpr uint32_t kFillers = 17000;  // 4 bytes each: 68,000 bytes
+constexpr uint32_t kFarTypes = 8;
+
+TlvList far_list() {
+    TlvList list;
+    list.mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_2, 0)));
+    for (uint32_t i = 0; i < kFillers; ++i)
+        list.optional(kFillerType, 0, desc(plain(ZEL_IDL_T_PLAIN_1, 2)));
+    for (uint32_t i = 0; i < kFarTypes; ++i)
+        list.optional(0x40 + i, 1, desc(plain(ZEL_IDL_T_PLAIN_2, 4 + 4 * i)));
+    return list;
+}
+
+TEST(TlvLookup, IndexedAgreesPastWhatAPlaceHolds) {
+    Bytes list = far_list().bytes();
+    ASSERT_GT(list.size(), 0x10000u);
+    std::vector<uint32_t> listed = {1};
+    for (uint32_t i = 0; i < kFarTypes; ++i) listed.push_back(0x40 + i);
+    expect_indexed_agrees_along_runs(list, listed, 5);
 }
 
 // Sixteen optional u16 TLVs decode the same in any arrival order.
@@ -186,6 +317,150 @@ TEST(TlvLookup, OptionalEntryEndsTheMandatoryCheckWhereverItStands) {
         EXPECT_EQ(bed.decode(payload).status, exported_verdict(list_bytes, types))
             << "first " << (types.empty() ? -1 : types[0]) << " of " << types.size();
     }
+}
+
+// The decoding step by step, for lists of u16 values: the TLVs in payload
+// order, each header checked against the bytes left, each type looked up
+// from the list's start with the exported lookup; a listed type arriving
+// again fails with -44, an unlisted one below 16 with -49, other unlisted
+// ones are passed over; a listed TLV raises its valid flag, then needs two
+// value bytes and no more (-45 otherwise); then the exported mandatory
+// check, which a response skips when its TLV 2 began with a non-zero byte.
+// After a failure the structure holds what came before it.
+struct Outcome {
+    int32_t status;
+    Bytes c;
+};
+
+Outcome reference_decode(const Bytes &list, uint32_t c_size, const Bytes &payload,
+                         uint32_t kind) {
+    Outcome out{ZEL_IDL_OK, Bytes(c_size, 0)};
+    auto failed = [&out](int32_t status) { return Outcome{status, out.c}; };
+    uint8_t seen[256] = {};
+    uint8_t result = 0;
+    size_t at = 0;
+    size_t left = payload.size();
+    while (left != 0) {
+        if (left < 3) return failed(ZEL_IDL_E_LENGTH);
+        const uint8_t t = payload[at];
+        const size_t length = payload[at + 1] | payload[at + 2] << 8;
+        at += 3;
+        left -= 3;
+        if (length > left) return failed(ZEL_IDL_E_LENGTH);
+        const uint8_t *value = payload.data() + at;
+        at += length;
+        left -= length;
+        uint32_t mode = 0;
+        const uint8_t *d = zel_idl_decode_find_tlv(list.data(), t, &mode);
+        if (d == nullptr) {
+            if (t < 16) return failed(ZEL_IDL_E_TLV_UNKNOWN);
+            continue;
+        }
+        if (seen[t]) return failed(ZEL_IDL_E_TLV_REPEATED);
+        seen[t] = 1;
+        if (kind == 1 && t == 2) result = length != 0 ? value[0] : 0;
+        uint32_t offset = (d[0] & ZEL_IDL_F_OFFSET16) != 0 ? d[1] | d[2] << 8 : d[1];
+        if (mode != 0) out.c[offset - mode] = 1;
+        if (length < 2) return failed(ZEL_IDL_E_LENGTH);
+        out.c[offset] = value[0];
+        out.c[offset + 1] = value[1];
+        if (length > 2) return failed(ZEL_IDL_E_LENGTH);
+    }
+    if (result != 0) return out;
+    out.status = under_frame([&](zel_idl_error_frame *frame) {
+        zel_idl_decode_verify_mandatory(list.data(), seen, frame);
+    });
+    return out;
+}
+
+uint8_t value_byte(size_t position) { return static_cast<uint8_t>(0xC0 ^ position); }
+
+// The TLVs of `types` with u16 values, TLV 2's low byte 0 or 1 at random;
+// now and then a value one byte short or long, and now and then the
+// payload cut short anywhere.
+Bytes payload_of(const std::vector<uint8_t> &types, std::mt19937 &rng) {
+    Bytes payload;
+    for (size_t i = 0; i < types.size(); ++i) {
+        Bytes value = {types[i] == 2 ? static_cast<uint8_t>(rng() % 2) : types[i], value_byte(i)};
+        switch (rng() % 64) {
+            case 0: value.pop_back(); break;
+            case 1: value.push_back(0x77); break;
+            default: break;
+        }
+        Bytes one = tlv(types[i], value);
+        payload.insert(payload.end(), one.begin(), one.end());
+    }
+    if (!payload.empty() && rng() % 12 == 0) payload.resize(rng() % payload.size());
+    return payload;
+}
+
+// Arrivals of every kind: a random part of the listed types in list order,
+// reversed or shuffled, with now and then an unlisted type (low or high,
+// the high ones perhaps twice) or a listed one again, anywhere.
+std::vector<uint8_t> random_arrivals(std::mt19937 &rng, const std::vector<uint8_t> &listed,
+                                     const std::vector<uint8_t> &unlisted_high) {
+    std::vector<uint8_t> types;
+    for (uint8_t t : listed)
+        if (rng() % 10 < 7) types.push_back(t);
+    switch (rng() % 3) {
+        case 0: break;
+        case 1: std::reverse(types.begin(), types.end()); break;
+        default: std::shuffle(types.begin(), types.end(), rng);
+    }
+    auto insert_anywhere = [&](uint8_t t) {
+        types.insert(types.begin() + static_cast<long>(rng() % (types.size() + 1)), t);
+    };
+    if (rng() % 3 == 0) insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
+    if (rng() % 5 == 0) insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
+    if (rng() % 8 == 0) insert_anywhere(static_cast<uint8_t>(4 + rng() % 10));  // low, unlisted
+    if (rng() % 6 == 0 && !types.empty()) insert_anywhere(types[rng() % types.size()]);
+    return types;
+}
+
+void expect_decoder_agrees_with_reference(const TlvList &list, uint32_t c_size,
+                                          const std::vector<uint8_t> &listed,
+                                          const std::vector<uint8_t> &unlisted_high,
+                                          int payloads, uint32_t seed, uint32_t kind = 0) {
+    DecodeBed bed;
+    bed.message(c_size, list, kind);
+    const Bytes list_bytes = list.bytes();
+    std::mt19937 rng(seed);
+    for (int n = 0; n < payloads; ++n) {
+        Bytes payload = payload_of(random_arrivals(rng, listed, unlisted_high), rng);
+        Outcome want = reference_decode(list_bytes, c_size, payload, kind);
+        Decoded got = bed.decode(payload, kind);
+        std::string bytes;
+        for (uint8_t b : payload) bytes += std::to_string(b) + " ";
+        ASSERT_EQ(got.status, want.status) << "payload " << bytes;
+        ASSERT_EQ(got.c, want.c) << "payload " << bytes;
+        ASSERT_TRUE(got.guards_intact);
+    }
+}
+
+// Mandatory 1 to 3, then optional 0x10 to 0x1B and 0x20, the last at a
+// 16-bit offset, each a u16 with its valid flag 2 bytes before it.
+TEST(TlvLookup, DecodingAgreesWithTheStepByStepOneInAnyArrivalOrder) {
+    TlvList list;
+    std::vector<uint8_t> listed = {1, 2, 3};
+    for (uint32_t i = 0; i < 3; ++i) list.mandatory(1 + i, desc(plain(ZEL_IDL_T_PLAIN_2, 2 * i)));
+    for (uint32_t k = 0; k < 12; ++k) {
+        list.optional(0x10 + k, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 8 + 4 * k)));
+        listed.push_back(static_cast<uint8_t>(0x10 + k));
+    }
+    list.optional(0x20, 2, desc(plain(ZEL_IDL_T_PLAIN_2, 300)));
+    listed.push_back(0x20);
+    expect_decoder_agrees_with_reference(list, 302, listed, {0x30, 0x31, 0xFE}, 3000, 3);
+    // As a response, whose TLV 2 may excuse the missing ones.
+    expect_decoder_agrees_with_reference(list, 302, listed, {0x30, 0x31, 0xFE}, 1000, 4, 1);
+}
+
+// The same through a list whose entries pass what the second loop's places
+// hold.
+TEST(TlvLookup, DecodingAgreesWithTheStepByStepOnePastWhatAPlaceHolds) {
+    std::vector<uint8_t> listed = {1};
+    for (uint32_t i = 0; i < kFarTypes; ++i) listed.push_back(static_cast<uint8_t>(0x40 + i));
+    expect_decoder_agrees_with_reference(far_list(), 4 + 4 * kFarTypes, listed, {0x31, 0x32}, 200,
+                                         9);
 }
 
 }  // namespace

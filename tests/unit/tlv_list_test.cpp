@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         SteppedCase{"three_flag_bytes", {0x0A, 0x80, 0x40, 0x04, 0x05, 0x00, 0x00, 0x00}},
         SteppedCase{"offset16_and_24", {0x88, 0x02, 0x34, 0x12}},
         SteppedCase{"offset24", {0x08, 0x02, 0x56, 0x34, 0x12}},
+        // Plain scalars at 16-bit offsets are three bytes; the same first
+        // byte with ARRAY or EXT1 added is not one of them.
+        SteppedCase{"wide_u8", {0x80, 0x34, 0x12}},
+        SteppedCase{"wide_u64", {0x83, 0x2C, 0x01}},
+        SteppedCase{"wide_u16_array", {0xC1, 0x00, 0x01, 0x08}},
+        SteppedCase{"wide_u16_ext1", {0x89, 0x00, 0x00, 0x01}},
         // Bytes that look like headers or the end-of-struct marker inside a
         // descriptor are not mistaken for either.
         SteppedCase{"marker_like_bytes", {0xC0, 0x20, 0x80, 0x81}}),
