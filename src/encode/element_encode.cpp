@@ -1,5 +1,6 @@
 #include "encode/element_encode.hpp"
 
+#include "encode/member_plan.hpp"
 #include "encode/short_elements.hpp"
 
 #include <cstddef>
@@ -101,19 +102,25 @@ uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field
     return room - n;
 }
 
+uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
+                            uint32_t struct_ref, const zel_idl_type_table_object *table,
+                            zel_idl_error_frame *frame);
+
 // Every member of one item, in list order. The list holds at least one
 // member, so the marker is looked at only after the first. Short elements
 // are written here; the cursor handed to the general path is a copy, so that the
 // loop's own stays in a register.
-uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
-                        const uint8_t *elements, const zel_idl_type_table_object *table,
-                        zel_idl_error_frame *frame) {
+[[gnu::always_inline]] inline uint32_t encode_members(uint8_t *out_end, uint32_t room,
+                                                     const uint8_t *item, const uint8_t *elements,
+                                                     const zel_idl_type_table_object *table,
+                                                     zel_idl_error_frame *frame) {
     const uint8_t *desc = elements;
     do {
-        if (is_short_scalar(desc[0])) {
+        const uint8_t b0 = desc[0];
+        if (is_short_scalar(b0)) {
             room = write_short_scalar(out_end, room, item, desc, frame);
             desc += kShortScalarSize;
-        } else if (is_short_string(desc[0])) {
+        } else if (is_short_string(b0)) {
             room = write_short_string(out_end, room, item, desc, frame);
             desc += kShortStringSize;
         } else {
@@ -138,6 +145,37 @@ uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
     for (uint32_t i = 0; i < count; ++i) {
         room = encode_members(out_end, room, field + stride * i, t.entry->elements, t.table,
                               frame);
+    }
+    return room;
+}
+
+// A single item gains nothing from reading its members twice.
+constexpr uint32_t kMinPlannedItems = 2;
+
+// The items of an aggregate array, through a member plan when the members
+// fit one. The plan lives in this frame, which is never on the stack while
+// members recurse: members that fit a plan include no aggregate, and for
+// those that do not the member loop is reached by a tail call. An item that
+// a step cannot write goes whole through the member loop, which fails where
+// and how it always does.
+[[gnu::noinline]] uint32_t write_struct_array(uint8_t *out_end, uint32_t room, const uint8_t *field,
+                                              uint32_t count, uint32_t struct_ref,
+                                              const zel_idl_type_table_object *table,
+                                              zel_idl_error_frame *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    MemberPlan plan;
+    if (!build_member_plan(t.entry->elements, &plan)) {
+        return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
+    }
+    const size_t stride = t.entry->c_size;
+    const PlanStep *const first = plan.steps;
+    const PlanStep *const end = first + plan.n_steps;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *item = field + stride * i;
+        const uint32_t item_room = room;
+        if (!run_member_plan(out_end, &room, item, first, end)) {
+            room = write_struct_items(out_end, item_room, item, 1, struct_ref, table, frame);
+        }
     }
     return room;
 }
@@ -182,6 +220,9 @@ uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
             if (checked) check_enum_items(d, field, count, table, frame);
             return room;
         case ZEL_IDL_T_STRUCT:
+            if (count >= kMinPlannedItems) {
+                return write_struct_array(out_end, room, field, count, d.struct_ref, table, frame);
+            }
             return write_struct_items(out_end, room, field, count, d.struct_ref, table, frame);
         default:  // the four plain types
             room = write_plain_items(out_end, room, field, count, d.type(), frame);
