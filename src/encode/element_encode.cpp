@@ -109,7 +109,9 @@ uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *fiel
 // Every member of one item, in list order. The list holds at least one
 // member, so the marker is looked at only after the first. Short elements
 // are written here; the cursor handed to the general path is a copy, so that the
-// loop's own stays in a register.
+// loop's own stays in a register. A single aggregate at a small offset
+// (is_short_struct) goes straight to its items: the general path would read
+// its descriptor only to find a count of 1 and make the same call.
 [[gnu::always_inline]] inline uint32_t encode_members(uint8_t *out_end, uint32_t room,
                                                      const uint8_t *item, const uint8_t *elements,
                                                      const zel_idl_type_table_object *table,
@@ -120,9 +122,16 @@ uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *fiel
         if (is_short_scalar(b0)) {
             room = write_short_scalar(out_end, room, item, desc, frame);
             desc += kShortScalarSize;
+        } else if (is_wide_scalar(b0)) {
+            room = write_wide_scalar(out_end, room, item, desc, frame);
+            desc += kWideScalarSize;
         } else if (is_short_string(b0)) {
             room = write_short_string(out_end, room, item, desc, frame);
             desc += kShortStringSize;
+        } else if (is_short_struct(b0)) {
+            room = write_struct_items(out_end, room, item + desc[1], 1, load_le16(desc + 2),
+                                      table, frame);
+            desc += kShortStructSize;
         } else {
             const uint8_t *next = desc;
             room = write_element(out_end, room, item, &next, table, kMemberMode, frame);

@@ -66,6 +66,11 @@ Outcome through_message(const zel_idl_service_object *svc, uint16_t id, const By
     return r;
 }
 
+// Type 0 of every case's table, for the elements that are aggregates:
+// {u16 at 0, text of up to 3 at 2}.
+constexpr uint32_t kInner = 0;
+constexpr uint32_t kInnerSize = 6;
+
 struct PathCase {
     const char *name;
     Bytes descriptor;
@@ -77,6 +82,7 @@ class LoopPaths : public testing::TestWithParam<PathCase> {};
 TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
     const PathCase &c = GetParam();
     TypeTable tt;
+    tt.add_type(kInnerSize, members({desc(plain(ZEL_IDL_T_PLAIN_2, 0)), desc(string(2, 3))}));
     uint32_t item = tt.add_type(static_cast<uint32_t>(c.c_struct.size()), members({c.descriptor}));
     const uint32_t size = static_cast<uint32_t>(c.c_struct.size());
     Service svc(6, tt);
@@ -129,6 +135,28 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"u16", desc(plain(ZEL_IDL_T_PLAIN_2, 1)), c_with({1, 2})},
         PathCase{"u32", desc(plain(ZEL_IDL_T_PLAIN_4, 1)), c_with({1, 2, 3, 4})},
         PathCase{"u64", desc(plain(ZEL_IDL_T_PLAIN_8, 1)), c_with({1, 2, 3, 4, 5, 6, 7, 8})},
+        PathCase{"u8_at_offset_300", desc(plain(ZEL_IDL_T_PLAIN_1, 300)),
+                 [] {
+                     Bytes c(308, 0);
+                     c[0] = 1;
+                     c[300] = 0x5A;
+                     return c;
+                 }()},
+        PathCase{"u16_at_offset_65535", desc(plain(ZEL_IDL_T_PLAIN_2, 65535)),
+                 [] {
+                     Bytes c(65537, 0);
+                     c[0] = 1;
+                     c[65535] = 0x12;
+                     c[65536] = 0x34;
+                     return c;
+                 }()},
+        PathCase{"u32_at_offset_256", desc(plain(ZEL_IDL_T_PLAIN_4, 256)),
+                 [] {
+                     Bytes c(260, 0);
+                     c[0] = 1;
+                     for (int i = 0; i < 4; ++i) c[256 + i] = static_cast<uint8_t>(0xC0 + i);
+                     return c;
+                 }()},
         PathCase{"u64_at_offset_300", desc(plain(ZEL_IDL_T_PLAIN_8, 300)),
                  [] {
                      Bytes c(308, 0);
@@ -149,6 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                  c_with({'x', 'y'})},
         PathCase{"text_count16", desc(string(1, 6, ZEL_IDL_F_COUNT16)), c_with({'a', 'b'})},
         PathCase{"text_split_data", desc(string(1, 6, ZEL_IDL_F_SPLIT_DATA)), c_with({'a'})},
+        PathCase{"aggregate", desc(structure(1, struct_ref(0, kInner))),
+                 c_with({0x34, 0x12, 'a', 'b'})},
+        PathCase{"aggregate_with_text_too_long", desc(structure(1, struct_ref(0, kInner))),
+                 c_with({0x34, 0x12, 'a', 'b', 'c', 'd'})},
         PathCase{"text_at_offset_300", desc(string(300, 6)),
                  [] {
                      Bytes c(308, 0);
