@@ -200,36 +200,57 @@ template <uint32_t N>
     return room - 1 - length;
 }
 
-// A TLV whose value is a short scalar. The item goes in first, so that the
-// header is written only once the item is known to fit.
-[[gnu::always_inline]] inline uint32_t write_short_scalar_tlv(uint8_t *out_end, uint32_t room,
-                                                              const uint8_t *c_base,
-                                                              const uint8_t *desc,
-                                                              uint32_t tlv_type, int32_t tlv_mode,
-                                                              zel_idl_error_frame *frame) {
-    const uint8_t *field = c_base + desc[1];
-    if (is_absent_optional(field, tlv_mode)) return room;
-    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    const uint32_t value_room = room - kTlvHeaderSize;
-    const uint32_t left = put_short_scalar_item(out_end, value_room, field, desc[0], frame);
-    write_tlv_header(out_end - room, tlv_type, value_room - left);
-    return left;
+// A TLV that does not fit: the general path tests the room for the header
+// before the room for the value, so the header's failure wins.
+[[noreturn]] inline void fail_tlv_room(uint32_t room, zel_idl_error_frame *frame) {
+    fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_LENGTH);
+}
+
+// A TLV whose value is one scalar of N bytes at field, header and value
+// written together once both fit: one room test, and the header as one
+// store of four bytes whose last the item then overwrites (the hosts served
+// are little-endian).
+template <uint32_t N>
+[[gnu::always_inline]] inline uint32_t put_scalar_tlv(uint8_t *out_end, uint32_t room,
+                                                      const uint8_t *field, uint32_t tlv_type,
+                                                      zel_idl_error_frame *frame) {
+    if (room < kTlvHeaderSize + N) fail_tlv_room(room, frame);
+    uint8_t *out = out_end - room;
+    store_u32(out, tlv_type | N << 8);
+    std::memcpy(out + kTlvHeaderSize, field, N);
+    return room - kTlvHeaderSize - N;
+}
+
+// A TLV whose value is a plain scalar of the given type code, dispatched
+// once to a copy of fixed width.
+[[gnu::always_inline]] inline uint32_t write_scalar_tlv(uint8_t *out_end, uint32_t room,
+                                                        const uint8_t *field, uint32_t type,
+                                                        uint32_t tlv_type,
+                                                        zel_idl_error_frame *frame) {
+    switch (type) {
+        case ZEL_IDL_T_PLAIN_1: return put_scalar_tlv<1>(out_end, room, field, tlv_type, frame);
+        case ZEL_IDL_T_PLAIN_2: return put_scalar_tlv<2>(out_end, room, field, tlv_type, frame);
+        case ZEL_IDL_T_PLAIN_4: return put_scalar_tlv<4>(out_end, room, field, tlv_type, frame);
+        default: return put_scalar_tlv<8>(out_end, room, field, tlv_type, frame);
+    }
 }
 
 // A TLV whose value is a short text: no prefix, the TLV's length tells it.
-[[gnu::always_inline]] inline uint32_t write_short_string_tlv(uint8_t *out_end, uint32_t room,
-                                                              const uint8_t *c_base,
-                                                              const uint8_t *desc,
-                                                              uint32_t tlv_type, int32_t tlv_mode,
-                                                              zel_idl_error_frame *frame) {
-    const uint8_t *field = c_base + desc[1];
-    if (is_absent_optional(field, tlv_mode)) return room;
-    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    const uint32_t length = text_length(field, desc[2], frame);
-    if (length > room - kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
+// The text is measured first, so that one room test covers header and
+// value; a failure still reports what the general path's order gives,
+// which tests the room for the header before the text.
+[[gnu::always_inline]] inline uint32_t write_text_tlv(uint8_t *out_end, uint32_t room,
+                                                      const uint8_t *field, uint32_t bound,
+                                                      uint32_t tlv_type,
+                                                      zel_idl_error_frame *frame) {
+    uint32_t length;
+    if (!find_text_length(field, bound, &length)) {
+        fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_TOO_MANY);
+    }
+    if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     write_tlv_header(out, tlv_type, length);
-    std::memcpy(out + kTlvHeaderSize, field, length);
+    copy_bytes(out + kTlvHeaderSize, field, length);
     return room - kTlvHeaderSize - length;
 }
 

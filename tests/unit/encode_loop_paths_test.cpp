@@ -23,6 +23,7 @@ constexpr uint32_t kTlvType = 1;
 constexpr uint16_t kAsTlv = 1;     // the element is the value of mandatory TLV 1
 constexpr uint16_t kAsMember = 2;  // the element is the only member of TLV 1's aggregate
 constexpr uint16_t kAsOptional = 3;  // optional TLV 0x20, flag 1 byte before the field
+constexpr uint16_t kAsUnflagged = 4;  // optional TLV 0x21 with no valid flag (distance 0)
 
 struct Outcome {
     int32_t status;
@@ -33,7 +34,7 @@ struct Outcome {
 // The element encoder, framed the way the framing loop frames a TLV: a
 // header reserved, the value, then the header filled in if the TLV was sent.
 Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_t mode,
-                  const zel_idl_type_table_object *table) {
+                  uint8_t tlv_type, const zel_idl_type_table_object *table) {
     Outcome r{ZEL_IDL_OK, std::vector<uint8_t>(room + kGuardLen, kGuard), 0};
     uint32_t left = 0;
     const bool member = mode == zel::kMemberMode;
@@ -50,7 +51,7 @@ Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_
     });
     if (r.status == ZEL_IDL_OK && left != room) {
         const uint32_t value_len = room - left - zel::kTlvHeaderSize;
-        r.buf[0] = mode > 0 ? 0x20 : kTlvType;
+        r.buf[0] = tlv_type;
         r.buf[1] = static_cast<uint8_t>(value_len);
         r.buf[2] = static_cast<uint8_t>(value_len >> 8);
     }
@@ -92,7 +93,9 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
                                           .mandatory(kTlvType, desc(structure(0, struct_ref(0, item))))
                                           .bytes()))
         .message(0, kAsOptional, 0,
-                 tt.add_message(size, TlvList().optional(0x20, 1, c.descriptor).bytes()));
+                 tt.add_message(size, TlvList().optional(0x20, 1, c.descriptor).bytes()))
+        .message(0, kAsUnflagged, 0,
+                 tt.add_message(size, TlvList().optional(0x21, 0, c.descriptor).bytes()));
     const zel_idl_type_table_object *table = tt.object();
     const zel_idl_service_object *s = svc.object();
 
@@ -102,15 +105,17 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
         uint16_t id;
         int32_t mode;
         const Bytes *c;
-    } forms[] = {{kAsTlv, 0, &c.c_struct},
-                 {kAsMember, zel::kMemberMode, &c.c_struct},
-                 {kAsOptional, 1, &c.c_struct},
-                 {kAsOptional, 1, &absent}};
+        uint8_t tlv_type;
+    } forms[] = {{kAsTlv, 0, &c.c_struct, kTlvType},
+                 {kAsMember, zel::kMemberMode, &c.c_struct, kTlvType},
+                 {kAsOptional, 1, &c.c_struct, 0x20},
+                 {kAsOptional, 1, &absent, 0x20},
+                 {kAsUnflagged, 0, &absent, 0x21}};
     for (const Form &f : forms) {
         for (uint32_t room = 0; room <= 24; ++room) {
             SCOPED_TRACE("message " + std::to_string(f.id) + ", room " + std::to_string(room) +
                          (f.c == &absent ? ", flag 0" : ""));
-            Outcome want = reference(c.descriptor, *f.c, room, f.mode, table);
+            Outcome want = reference(c.descriptor, *f.c, room, f.mode, f.tlv_type, table);
             Outcome got = through_message(s, f.id, *f.c, room);
             EXPECT_EQ(got.status, want.status);
             EXPECT_EQ(got.buf, want.buf);
