@@ -161,12 +161,30 @@ uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *fiel
 // A single item gains nothing from reading its members twice.
 constexpr uint32_t kMinPlannedItems = 2;
 
+// Every item through write_item(&room, item), which writes it or, with a
+// prefix of it written, refuses; a refused item goes whole through the
+// member loop, which fails where and how it always does.
+template <typename WriteItem>
+[[gnu::always_inline]] inline uint32_t write_planned_items(uint8_t *out_end, uint32_t room,
+                                                          const uint8_t *field, uint32_t count,
+                                                          size_t stride, uint32_t struct_ref,
+                                                          const zel_idl_type_table_object *table,
+                                                          zel_idl_error_frame *frame,
+                                                          WriteItem write_item) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *item = field + stride * i;
+        const uint32_t item_room = room;
+        if (!write_item(&room, item)) {
+            room = write_struct_items(out_end, item_room, item, 1, struct_ref, table, frame);
+        }
+    }
+    return room;
+}
+
 // The items of an aggregate array, through a member plan when the members
 // fit one. The plan lives in this frame, which is never on the stack while
 // members recurse: members that fit a plan include no aggregate, and for
-// those that do not the member loop is reached by a tail call. An item that
-// a step cannot write goes whole through the member loop, which fails where
-// and how it always does.
+// those that do not the member loop is reached by a tail call.
 [[gnu::noinline]] uint32_t write_struct_array(uint8_t *out_end, uint32_t room, const uint8_t *field,
                                               uint32_t count, uint32_t struct_ref,
                                               const zel_idl_type_table_object *table,
@@ -177,16 +195,21 @@ constexpr uint32_t kMinPlannedItems = 2;
         return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
     }
     const size_t stride = t.entry->c_size;
+    if (plan.n_steps == 1) {
+        // The commonest aggregates, a few scalars and at most one text, are
+        // one step: its fields stay in registers from item to item.
+        const PlanStep step = plan.steps[0];
+        return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
+                                   [&](uint32_t *left, const uint8_t *item) {
+                                       return run_plan_step(out_end, left, item, step);
+                                   });
+    }
     const PlanStep *const first = plan.steps;
     const PlanStep *const end = first + plan.n_steps;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *item = field + stride * i;
-        const uint32_t item_room = room;
-        if (!run_member_plan(out_end, &room, item, first, end)) {
-            room = write_struct_items(out_end, item_room, item, 1, struct_ref, table, frame);
-        }
-    }
-    return room;
+    return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
+                               [&](uint32_t *left, const uint8_t *item) {
+                                   return run_member_plan(out_end, left, item, first, end);
+                               });
 }
 
 // Checks run once every item is on the wire; the buffer is never read back,

@@ -59,83 +59,84 @@ namespace plan_detail {
 inline constexpr uint32_t kMaxStepOffset = 0xFFFF;
 inline constexpr uint32_t kMaxCopySize = 0xFF - 2;
 
-// The step that the next member may join: the last one, while it has no
-// tail yet.
-[[gnu::always_inline]] inline PlanStep *open_step(MemberPlan *plan) {
-    if (plan->n_steps == 0) return nullptr;
-    PlanStep *last = &plan->steps[plan->n_steps - 1];
-    return last->tail == kTailNone ? last : nullptr;
-}
+// Steps as the members come. The last step stays open, for more plain
+// bytes, until a tail closes it.
+class PlanBuilder {
+  public:
+    explicit PlanBuilder(MemberPlan *plan) : plan_(plan) { plan_->n_steps = 0; }
 
-[[gnu::always_inline]] inline PlanStep *new_step(MemberPlan *plan) {
-    if (plan->n_steps == kMaxPlanSteps) return nullptr;
-    PlanStep *step = &plan->steps[plan->n_steps++];
-    *step = PlanStep{0, 0, kTailNone, 0, 0, 0};
-    return step;
-}
-
-// Plain bytes join the open step's copy when they start where it ends in
-// the C structure. A member is never split over two steps: a step that
-// fails writes nothing, and the member loop writes no part of a member that
-// does not fit either.
-[[gnu::always_inline]] inline bool add_plain(MemberPlan *plan, uint32_t offset, uint32_t size) {
-    if (size == 0) return true;  // a fixed array of bound 0 writes nothing
-    if (offset > kMaxStepOffset || size > kMaxCopySize) return false;
-    PlanStep *step = open_step(plan);
-    if (step != nullptr && step->copy_size != 0 &&
-        (step->copy_offset + step->copy_size != offset ||
-         step->copy_size + size > kMaxCopySize)) {
-        step = nullptr;
+    // Plain bytes join the open step's copy when they start where it ends in
+    // the C structure. A member is never split over two steps: a step that
+    // fails writes nothing, and the member loop writes no part of a member
+    // that does not fit either.
+    [[gnu::always_inline]] bool plain(uint32_t offset, uint32_t size) {
+        if (size == 0) return true;  // a fixed array of bound 0 writes nothing
+        if (offset > kMaxStepOffset || size > kMaxCopySize) return false;
+        if (open_ != nullptr && open_->copy_offset + open_->copy_size == offset &&
+            open_->copy_size + size <= kMaxCopySize) {
+            open_->copy_size = static_cast<uint8_t>(open_->copy_size + size);
+            open_->fixed_size = open_->copy_size;
+            return true;
+        }
+        if (plan_->n_steps == kMaxPlanSteps) return false;
+        open_ = &plan_->steps[plan_->n_steps++];
+        *open_ = PlanStep{static_cast<uint16_t>(offset), static_cast<uint8_t>(size), kTailNone,
+                          0, 0, static_cast<uint8_t>(size)};
+        return true;
     }
-    if (step == nullptr && (step = new_step(plan)) == nullptr) return false;
-    if (step->copy_size == 0) step->copy_offset = static_cast<uint16_t>(offset);
-    step->copy_size = static_cast<uint8_t>(step->copy_size + size);
-    step->fixed_size = step->copy_size;
-    return true;
-}
 
-// A text or an enum closes the open step, or makes one of its own.
-[[gnu::always_inline]] inline bool add_tail(MemberPlan *plan, uint32_t offset, PlanTail tail,
-                                            uint32_t bound) {
-    if (offset > kMaxStepOffset) return false;
-    PlanStep *step = open_step(plan);
-    if (step == nullptr && (step = new_step(plan)) == nullptr) return false;
-    step->tail = tail;
-    step->tail_offset = static_cast<uint16_t>(offset);
-    step->bound = static_cast<uint8_t>(bound);
-    step->fixed_size = static_cast<uint8_t>(step->copy_size + (tail == kTailEnum2 ? 2 : 1));
-    return true;
-}
+    // A text or an enum closes the open step, or makes one of its own.
+    [[gnu::always_inline]] bool tail(uint32_t offset, PlanTail tail, uint32_t bound) {
+        if (offset > kMaxStepOffset) return false;
+        PlanStep *step = open_;
+        if (step == nullptr) {
+            if (plan_->n_steps == kMaxPlanSteps) return false;
+            step = &plan_->steps[plan_->n_steps++];
+            *step = PlanStep{0, 0, kTailNone, 0, 0, 0};
+        }
+        step->tail = tail;
+        step->tail_offset = static_cast<uint16_t>(offset);
+        step->bound = static_cast<uint8_t>(bound);
+        step->fixed_size = static_cast<uint8_t>(step->copy_size + (tail == kTailEnum2 ? 2 : 1));
+        open_ = nullptr;
+        return true;
+    }
 
-// A member that is not in one of the short forms, taken apart. The tests
-// are those of the general path: whatever makes it do more than copy (a
-// value check, a C length field, a separate count, a wide text, a prefix
-// other than one byte) leaves the aggregate to the member loop.
-[[gnu::always_inline]] inline bool add_member(MemberPlan *plan, const Descriptor &d) {
-    if (d.has(ZEL_IDL_F_VALUE_CHECK | ZEL_IDL_F_WIDE_STRING | ZEL_IDL_F_SPLIT_COUNT)) return false;
-    switch (d.type()) {
-        case ZEL_IDL_T_PLAIN_1:
-        case ZEL_IDL_T_PLAIN_2:
-        case ZEL_IDL_T_PLAIN_4:
-        case ZEL_IDL_T_PLAIN_8:
-            if (!d.has(ZEL_IDL_F_ARRAY)) return add_plain(plan, d.offset, 1u << d.type());
-            if (d.has(ZEL_IDL_F_VARLEN)) return false;
-            return add_plain(plan, d.offset, d.bound << d.type());
-        case ZEL_IDL_T_ENUM_1:
-        case ZEL_IDL_T_ENUM_2:
-            if (d.has(ZEL_IDL_F_ARRAY)) return false;
-            return add_tail(plan, d.offset,
-                            d.type() == ZEL_IDL_T_ENUM_1 ? kTailEnum1 : kTailEnum2, 0);
-        case ZEL_IDL_T_STRING:
-            if (d.has(ZEL_IDL_F_COUNT16 | ZEL_IDL_F_COUNT32 | ZEL_IDL_F_SPLIT_DATA |
-                      ZEL_IDL_F_COUNT_FROM_TLV)) {
-                return false;
-            }
-            return add_tail(plan, d.offset, kTailText, d.bound);
-        default:  // an aggregate: its own members are another walk
+    // A member that is not in one of the short forms, taken apart. The
+    // tests are those of the general path: whatever makes it do more than
+    // copy (a value check, a C length field, a separate count, a wide text,
+    // a prefix other than one byte) leaves the aggregate to the member loop.
+    [[gnu::always_inline]] bool member(const Descriptor &d) {
+        if (d.has(ZEL_IDL_F_VALUE_CHECK | ZEL_IDL_F_WIDE_STRING | ZEL_IDL_F_SPLIT_COUNT)) {
             return false;
+        }
+        switch (d.type()) {
+            case ZEL_IDL_T_PLAIN_1:
+            case ZEL_IDL_T_PLAIN_2:
+            case ZEL_IDL_T_PLAIN_4:
+            case ZEL_IDL_T_PLAIN_8:
+                if (!d.has(ZEL_IDL_F_ARRAY)) return plain(d.offset, 1u << d.type());
+                if (d.has(ZEL_IDL_F_VARLEN)) return false;
+                return plain(d.offset, d.bound << d.type());
+            case ZEL_IDL_T_ENUM_1:
+            case ZEL_IDL_T_ENUM_2:
+                if (d.has(ZEL_IDL_F_ARRAY)) return false;
+                return tail(d.offset, d.type() == ZEL_IDL_T_ENUM_1 ? kTailEnum1 : kTailEnum2, 0);
+            case ZEL_IDL_T_STRING:
+                if (d.has(ZEL_IDL_F_COUNT16 | ZEL_IDL_F_COUNT32 | ZEL_IDL_F_SPLIT_DATA |
+                          ZEL_IDL_F_COUNT_FROM_TLV)) {
+                    return false;
+                }
+                return tail(d.offset, kTailText, d.bound);
+            default:  // an aggregate: its own members are another walk
+                return false;
+        }
     }
-}
+
+  private:
+    MemberPlan *plan_;
+    PlanStep *open_ = nullptr;
+};
 
 }  // namespace plan_detail
 
@@ -143,21 +144,20 @@ inline constexpr uint32_t kMaxCopySize = 0xFF - 2;
 // anything else than the simple forms above, or they need more steps than
 // fit; the member loop then writes the items.
 [[gnu::always_inline]] inline bool build_member_plan(const uint8_t *elements, MemberPlan *plan) {
-    using namespace plan_detail;
-    plan->n_steps = 0;
+    plan_detail::PlanBuilder build(plan);
     const uint8_t *p = elements;
     do {  // the list holds at least one member, as the member loop assumes
         const uint8_t b0 = p[0];
         if (is_short_scalar(b0)) {
-            if (!add_plain(plan, p[1], 1u << b0)) return false;
+            if (!build.plain(p[1], 1u << b0)) return false;
             p += kShortScalarSize;
         } else if (is_short_string(b0)) {
-            if (!add_tail(plan, p[1], kTailText, p[2])) return false;
+            if (!build.tail(p[1], kTailText, p[2])) return false;
             p += kShortStringSize;
         } else {
             Descriptor d;
             p = read_descriptor(p, &d);
-            if (!add_member(plan, d)) return false;
+            if (!build.member(d)) return false;
         }
     } while (*p != ZEL_IDL_END_OF_STRUCT);
     return true;
