@@ -222,17 +222,15 @@ template <uint32_t N>
 }
 
 // A TLV whose value is a plain scalar of the given type code, dispatched
-// once to a copy of fixed width.
+// once to a copy of fixed width; 32-bit values, the commonest, first.
 [[gnu::always_inline]] inline uint32_t write_scalar_tlv(uint8_t *out_end, uint32_t room,
                                                         const uint8_t *field, uint32_t type,
                                                         uint32_t tlv_type,
                                                         zel_idl_error_frame *frame) {
-    switch (type) {
-        case ZEL_IDL_T_PLAIN_1: return put_scalar_tlv<1>(out_end, room, field, tlv_type, frame);
-        case ZEL_IDL_T_PLAIN_2: return put_scalar_tlv<2>(out_end, room, field, tlv_type, frame);
-        case ZEL_IDL_T_PLAIN_4: return put_scalar_tlv<4>(out_end, room, field, tlv_type, frame);
-        default: return put_scalar_tlv<8>(out_end, room, field, tlv_type, frame);
-    }
+    if (type == ZEL_IDL_T_PLAIN_4) return put_scalar_tlv<4>(out_end, room, field, tlv_type, frame);
+    if (type == ZEL_IDL_T_PLAIN_1) return put_scalar_tlv<1>(out_end, room, field, tlv_type, frame);
+    if (type == ZEL_IDL_T_PLAIN_2) return put_scalar_tlv<2>(out_end, room, field, tlv_type, frame);
+    return put_scalar_tlv<8>(out_end, room, field, tlv_type, frame);
 }
 
 // A TLV whose value is a short text: no prefix, the TLV's length tells it.
