@@ -252,10 +252,7 @@ uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
             if (checked) check_enum_items(d, field, count, table, frame);
             return room;
         case ZEL_IDL_T_STRUCT:
-            if (count >= kMinPlannedItems) {
-                return write_struct_array(out_end, room, field, count, d.struct_ref, table, frame);
-            }
-            return write_struct_items(out_end, room, field, count, d.struct_ref, table, frame);
+            return write_aggregates(out_end, room, field, count, d.struct_ref, table, frame);
         default:  // the four plain types
             room = write_plain_items(out_end, room, field, count, d.type(), frame);
             if (checked) check_plain_items(d, field, count, table, frame);
@@ -302,6 +299,15 @@ uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
     }
     if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;  // the items follow in their own element
     return write_items(out_end, room, field, d, count, table, frame);
+}
+
+uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
+                          uint32_t struct_ref, const zel_idl_type_table_object *table,
+                          zel_idl_error_frame *frame) {
+    if (count >= kMinPlannedItems) {
+        return write_struct_array(out_end, room, field, count, struct_ref, table, frame);
+    }
+    return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
 }
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,

@@ -48,6 +48,26 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
     return left;
 }
 
+// A TLV whose value is a variable array of aggregates in its short form
+// (is_short_struct_array): the general path's steps and checks in its order
+// (header room, count against the bound, prefix room), without reading the
+// descriptor's flags apart.
+[[gnu::noinline]] uint32_t write_struct_array_tlv(uint8_t *out_end, uint32_t room,
+                                                  const uint8_t *field, const uint8_t *desc,
+                                                  uint32_t tlv_type,
+                                                  const zel_idl_type_table_object *table,
+                                                  zel_idl_error_frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    uint32_t left = room - kTlvHeaderSize;
+    const uint32_t count = load_u32(field - desc[3]);
+    if (count > desc[2]) fail(frame, ZEL_IDL_E_TOO_MANY);
+    if (left < 1) fail(frame, ZEL_IDL_E_LENGTH);
+    *(out_end - left) = static_cast<uint8_t>(count);
+    left = write_aggregates(out_end, left - 1, field, count, load_le16(desc + 4), table, frame);
+    fill_tlv_header(out_end - room, tlv_type, room - left, frame);
+    return left;
+}
+
 // One TLV list entry whose header is `header`: its TLV, unless it is an
 // optional one whose valid flag is 0. Returns the room left and leaves
 // *entry on the next entry. Made once for mandatory and once for optional
@@ -83,6 +103,12 @@ template <bool kOptional>
         const uint8_t *field = c_struct + desc[1];
         if (kOptional && is_absent_optional(field, mode)) return room;
         return write_text_tlv(out_end, room, field, desc[2], tlv_type, frame);
+    }
+    if (is_short_struct_array(b0)) {
+        *entry = desc + kShortStructArraySize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_struct_array_tlv(out_end, room, field, desc, tlv_type, table, frame);
     }
     // A copy of the cursor goes to the general path, so that the loop's own
     // never needs a place in memory.

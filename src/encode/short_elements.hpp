@@ -24,6 +24,15 @@ namespace zel {
 inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
 inline constexpr uint32_t kShortStructSize = 4;
 
+// A variable array of aggregates at an offset below 256 with a bound below
+// 256 is its flags byte, its offset byte, its bound byte, the distance of
+// its C length field and its struct reference: no further flag byte, a
+// one-byte length prefix, no value-check index.
+inline bool is_short_struct_array(uint8_t flags_byte0) {
+    return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
+}
+inline constexpr uint32_t kShortStructArraySize = 6;
+
 // A valid-flag distance of 0 means the optional TLV has no flag and is
 // always sent.
 [[gnu::always_inline]] inline bool is_absent_optional(const uint8_t *field, int32_t tlv_mode) {

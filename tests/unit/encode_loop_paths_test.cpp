@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,21 @@ Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
     return c;
 }
 
+// A variable array of inner aggregates: its u32 count at 1, its up to three
+// items from 5 on. A text of 4 characters fills its field without a NUL.
+Bytes aggregates(uint32_t count, std::vector<std::string> texts) {
+    Bytes c(5 + 3 * kInnerSize, 0);
+    c[0] = 1;  // valid
+    std::memcpy(c.data() + 1, &count, sizeof count);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        uint8_t *item = c.data() + 5 + i * kInnerSize;
+        item[0] = static_cast<uint8_t>(0x10 + i);
+        item[1] = static_cast<uint8_t>(0x20 + i);
+        std::memcpy(item + 2, texts[i].data(), texts[i].size());
+    }
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encoder, LoopPaths,
     testing::Values(
@@ -186,6 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
                  c_with({0x34, 0x12, 'a', 'b'})},
         PathCase{"aggregate_with_text_too_long", desc(structure(1, struct_ref(0, kInner))),
                  c_with({0x34, 0x12, 'a', 'b', 'c', 'd'})},
+        PathCase{"aggregates_none", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(0, {})},
+        PathCase{"aggregates_one", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(1, {"ab"})},
+        PathCase{"aggregates_three", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(3, {"ab", "", "xyz"})},
+        PathCase{"aggregates_with_text_too_long",
+                 desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(2, {"ab", "wxyz"})},
+        PathCase{"aggregates_above_bound", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(4, {"a", "b", "c"})},
         PathCase{"text_at_offset_300", desc(string(300, 6)),
                  [] {
                      Bytes c(308, 0);
