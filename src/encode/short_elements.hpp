@@ -104,10 +104,13 @@ inline constexpr uint32_t kMaxWordSearch = 16;
     return false;
 }
 
+// The member loop's and the general path's: the C library's search, a call
+// that keeps the walkers' frames, which every level of nesting repeats, as
+// small as they were.
 inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
-    uint32_t length;
-    if (!find_text_length(field, bound, &length)) fail(frame, ZEL_IDL_E_TOO_MANY);
-    return length;
+    const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
+    if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
+    return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
 }
 
 // n bytes, n at most 16, without a call: two loads and two stores of the
