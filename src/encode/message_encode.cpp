@@ -32,14 +32,13 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
 }
 
 // A TLV whose value the general path writes: its header is reserved there
-// and filled in here once the value's length is known. Out of line, so that
-// the framing loop keeps its few values in registers across the short forms
-// and only this call needs its cursor in memory.
+// and filled in here once the value's length is known.
 [[gnu::always_inline]] inline uint32_t write_general_tlv(uint8_t *out_end, uint32_t room,
-                                             const uint8_t *c_struct, const uint8_t **desc_cursor,
-                                             uint32_t tlv_type, uint32_t tlv_mode,
-                                             const zel_idl_type_table_object *table,
-                                             zel_idl_error_frame *frame) {
+                                                         const uint8_t *c_struct,
+                                                         const uint8_t **desc_cursor,
+                                                         uint32_t tlv_type, uint32_t tlv_mode,
+                                                         const zel_idl_type_table_object *table,
+                                                         zel_idl_error_frame *frame) {
     uint8_t *header = out_end - room;
     const uint32_t left = write_element(out_end, room, c_struct, desc_cursor, table,
                                         static_cast<int32_t>(tlv_mode), frame);
@@ -71,10 +70,11 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
 // One TLV list entry whose header is `header`: its TLV, unless it is an
 // optional one whose valid flag is 0. Returns the room left and leaves
 // *entry on the next entry. Made once for mandatory and once for optional
-// entries, so that a mandatory entry's type is read and its absence never
-// tested. The short forms (a plain scalar at an 8- or 16-bit offset, a
-// short text) are written here, header and value together, after the valid
-// flag and one room test; any other goes to the general path.
+// entries, so that a mandatory entry's absence is never tested. The short
+// forms (a plain scalar at an 8- or 16-bit offset, a short text) are written
+// here, header and value together, after the valid flag and one room test;
+// a short variable array of aggregates has a path of its own, and any other
+// element goes to the general path.
 template <bool kOptional>
 [[gnu::always_inline]] inline uint32_t write_entry_tlv(uint8_t *out_end, uint32_t room,
                                                        const uint8_t *c_struct, uint32_t header,

@@ -49,6 +49,7 @@ template <typename Word>
     return (w - kOnes) & ~w & (kOnes << 7);
 }
 
+// The index of the first zero byte of the word at p, if any.
 template <typename Word>
 [[gnu::always_inline]] inline bool first_zero_byte(const uint8_t *p, uint32_t *at) {
     Word w;

@@ -189,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"text_empty", desc(string(1, 6)), c_with({})},
         PathCase{"text_of_exactly_bound", desc(string(1, 4)), c_with({'a', 'b', 'c', 'd'})},
         PathCase{"text_over_bound", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'})},
+        PathCase{"text_of_bound_0", desc(string(1, 0)), c_with({})},
+        PathCase{"text_of_exactly_bound_2", desc(string(1, 2)), c_with({'a', 'b'})},
+        PathCase{"text_over_bound_2", desc(string(1, 2)), c_with({'a', 'b', 'c'})},
+        PathCase{"text_of_exactly_bound_15", desc(string(1, 15)),
+                 c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'},
+                        17)},
+        PathCase{"text_unterminated_bound_15", desc(string(1, 15)),
+                 c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
+                         'p'},
+                        17)},
         PathCase{"text_unterminated_in_field", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'}, 5)},
         PathCase{"text_without_varlen", [] {
                      Elem e = string(1, 6);
