@@ -102,9 +102,9 @@ uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field
     return room - n;
 }
 
-uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
-                            uint32_t struct_ref, const zel_idl_type_table_object *table,
-                            zel_idl_error_frame *frame);
+uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
+                           uint32_t struct_ref, const zel_idl_type_table_object *table,
+                           zel_idl_error_frame *frame);
 
 // Every member of one item, in list order. The list holds at least one
 // member, so the marker is looked at only after the first. Short elements
@@ -129,8 +129,8 @@ uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *fiel
             room = write_short_string(out_end, room, item, desc, frame);
             desc += kShortStringSize;
         } else if (is_short_struct(b0)) {
-            room = write_struct_items(out_end, room, item + desc[1], 1, load_le16(desc + 2),
-                                      table, frame);
+            room = write_struct_item(out_end, room, item + desc[1], load_le16(desc + 2), table,
+                                     frame);
             desc += kShortStructSize;
         } else {
             const uint8_t *next = desc;
@@ -142,10 +142,19 @@ uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *fiel
 }
 
 // Members resolve in the table object that holds the aggregate's type, never
-// in the referring one. Kept out of line so that write_element reaches it by
-// a tail call: write_element's frame, with the descriptor read into it, is
-// gone before the members recurse, and a level of nesting costs only this
-// frame.
+// in the referring one. Both walkers below are kept out of line so that
+// write_element reaches them by a tail call: write_element's frame, with the
+// descriptor read into it, is gone before the members recurse, and a level
+// of nesting costs only the walker's frame. A single aggregate, the form
+// nesting takes, has a walker of its own without the item loop.
+[[gnu::noinline]] uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
+                                             uint32_t struct_ref,
+                                             const zel_idl_type_table_object *table,
+                                             zel_idl_error_frame *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    return encode_members(out_end, room, item, t.entry->elements, t.table, frame);
+}
+
 [[gnu::noinline]] uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                             uint32_t count, uint32_t struct_ref,
                             const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
@@ -175,7 +184,7 @@ template <typename WriteItem>
         const uint8_t *item = field + stride * i;
         const uint32_t item_room = room;
         if (!write_item(&room, item)) {
-            room = write_struct_items(out_end, item_room, item, 1, struct_ref, table, frame);
+            room = write_struct_item(out_end, item_room, item, struct_ref, table, frame);
         }
     }
     return room;
@@ -307,7 +316,8 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
     if (count >= kMinPlannedItems) {
         return write_struct_array(out_end, room, field, count, struct_ref, table, frame);
     }
-    return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
+    if (count == 1) return write_struct_item(out_end, room, field, struct_ref, table, frame);
+    return room;  // no items
 }
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
