@@ -1,5 +1,6 @@
 #include "encode/element_encode.hpp"
 
+#include "encode/member_plan.hpp"
 #include "encode/short_elements.hpp"
 
 #include <cstddef>
@@ -101,21 +102,36 @@ uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field
     return room - n;
 }
 
+uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
+                           uint32_t struct_ref, const zel_idl_type_table_object *table,
+                           zel_idl_error_frame *frame);
+
 // Every member of one item, in list order. The list holds at least one
 // member, so the marker is looked at only after the first. Short elements
 // are written here; the cursor handed to the general path is a copy, so that the
-// loop's own stays in a register.
-uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
-                        const uint8_t *elements, const zel_idl_type_table_object *table,
-                        zel_idl_error_frame *frame) {
+// loop's own stays in a register. A single aggregate at a small offset
+// (is_short_struct) goes straight to its items: the general path would read
+// its descriptor only to find a count of 1 and make the same call.
+[[gnu::always_inline]] inline uint32_t encode_members(uint8_t *out_end, uint32_t room,
+                                                     const uint8_t *item, const uint8_t *elements,
+                                                     const zel_idl_type_table_object *table,
+                                                     zel_idl_error_frame *frame) {
     const uint8_t *desc = elements;
     do {
-        if (is_short_scalar(desc[0])) {
+        const uint8_t b0 = desc[0];
+        if (is_short_scalar(b0)) {
             room = write_short_scalar(out_end, room, item, desc, frame);
             desc += kShortScalarSize;
-        } else if (is_short_string(desc[0])) {
+        } else if (is_wide_scalar(b0)) {
+            room = write_wide_scalar(out_end, room, item, desc, frame);
+            desc += kWideScalarSize;
+        } else if (is_short_string(b0)) {
             room = write_short_string(out_end, room, item, desc, frame);
             desc += kShortStringSize;
+        } else if (is_short_struct(b0)) {
+            room = write_struct_item(out_end, room, item + desc[1], load_le16(desc + 2), table,
+                                     frame);
+            desc += kShortStructSize;
         } else {
             const uint8_t *next = desc;
             room = write_element(out_end, room, item, &next, table, kMemberMode, frame);
@@ -126,10 +142,19 @@ uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
 }
 
 // Members resolve in the table object that holds the aggregate's type, never
-// in the referring one. Kept out of line so that write_element reaches it by
-// a tail call: write_element's frame, with the descriptor read into it, is
-// gone before the members recurse, and a level of nesting costs only this
-// frame.
+// in the referring one. Both walkers below are kept out of line so that
+// write_element reaches them by a tail call: write_element's frame, with the
+// descriptor read into it, is gone before the members recurse, and a level
+// of nesting costs only the walker's frame. A single aggregate, the form
+// nesting takes, has a walker of its own without the item loop.
+[[gnu::noinline]] uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
+                                             uint32_t struct_ref,
+                                             const zel_idl_type_table_object *table,
+                                             zel_idl_error_frame *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    return encode_members(out_end, room, item, t.entry->elements, t.table, frame);
+}
+
 [[gnu::noinline]] uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                             uint32_t count, uint32_t struct_ref,
                             const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
@@ -140,6 +165,60 @@ uint32_t encode_members(uint8_t *out_end, uint32_t room, const uint8_t *item,
                               frame);
     }
     return room;
+}
+
+// A single item gains nothing from reading its members twice.
+constexpr uint32_t kMinPlannedItems = 2;
+
+// Every item through write_item(&room, item), which writes it or, with a
+// prefix of it written, refuses; a refused item goes whole through the
+// member loop, which fails where and how it always does.
+template <typename WriteItem>
+[[gnu::always_inline]] inline uint32_t write_planned_items(uint8_t *out_end, uint32_t room,
+                                                          const uint8_t *field, uint32_t count,
+                                                          size_t stride, uint32_t struct_ref,
+                                                          const zel_idl_type_table_object *table,
+                                                          zel_idl_error_frame *frame,
+                                                          WriteItem write_item) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *item = field + stride * i;
+        const uint32_t item_room = room;
+        if (!write_item(&room, item)) {
+            room = write_struct_item(out_end, item_room, item, struct_ref, table, frame);
+        }
+    }
+    return room;
+}
+
+// The items of an aggregate array, through a member plan when the members
+// fit one. The plan lives in this frame, which is never on the stack while
+// members recurse: members that fit a plan include no aggregate, and for
+// those that do not the member loop is reached by a tail call.
+[[gnu::noinline]] uint32_t write_struct_array(uint8_t *out_end, uint32_t room, const uint8_t *field,
+                                              uint32_t count, uint32_t struct_ref,
+                                              const zel_idl_type_table_object *table,
+                                              zel_idl_error_frame *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    MemberPlan plan;
+    if (!build_member_plan(t.entry->elements, &plan)) {
+        return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
+    }
+    const size_t stride = t.entry->c_size;
+    if (plan.n_steps == 1) {
+        // The commonest aggregates, a few scalars and at most one text, are
+        // one step: its fields stay in registers from item to item.
+        const PlanStep step = plan.steps[0];
+        return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
+                                   [&](uint32_t *left, const uint8_t *item) {
+                                       return run_plan_step(out_end, left, item, step);
+                                   });
+    }
+    const PlanStep *const first = plan.steps;
+    const PlanStep *const end = first + plan.n_steps;
+    return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
+                               [&](uint32_t *left, const uint8_t *item) {
+                                   return run_member_plan(out_end, left, item, first, end);
+                               });
 }
 
 // Checks run once every item is on the wire; the buffer is never read back,
@@ -182,7 +261,7 @@ uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
             if (checked) check_enum_items(d, field, count, table, frame);
             return room;
         case ZEL_IDL_T_STRUCT:
-            return write_struct_items(out_end, room, field, count, d.struct_ref, table, frame);
+            return write_aggregates(out_end, room, field, count, d.struct_ref, table, frame);
         default:  // the four plain types
             room = write_plain_items(out_end, room, field, count, d.type(), frame);
             if (checked) check_plain_items(d, field, count, table, frame);
@@ -229,6 +308,16 @@ uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
     }
     if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return room;  // the items follow in their own element
     return write_items(out_end, room, field, d, count, table, frame);
+}
+
+uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
+                          uint32_t struct_ref, const zel_idl_type_table_object *table,
+                          zel_idl_error_frame *frame) {
+    if (count >= kMinPlannedItems) {
+        return write_struct_array(out_end, room, field, count, struct_ref, table, frame);
+    }
+    if (count == 1) return write_struct_item(out_end, room, field, struct_ref, table, frame);
+    return room;  // no items
 }
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,

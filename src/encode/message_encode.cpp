@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint32_t kMaxTlvValue = 0xFFFF;  // the wire length field has 16 bits
 
+// An entry header's low bits: a mandatory entry's TLV type, an optional
+// entry's valid-flag distance.
+constexpr uint32_t kTlvLowBits = 0x0F;
+
 // The header is filled in once the value's length is known. A value the
 // 16-bit length cannot tell would make the peer misread every later TLV, so
 // it fails instead of being cut.
@@ -29,25 +33,97 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
 
 // A TLV whose value the general path writes: its header is reserved there
 // and filled in here once the value's length is known.
-uint32_t write_general_tlv(uint8_t *out_end, uint32_t room, const uint8_t *c_struct,
-                           const TlvEntry &e, const zel_idl_type_table_object *table,
-                           const uint8_t **desc_cursor, zel_idl_error_frame *frame) {
+[[gnu::always_inline]] inline uint32_t write_general_tlv(uint8_t *out_end, uint32_t room,
+                                                         const uint8_t *c_struct,
+                                                         const uint8_t **desc_cursor,
+                                                         uint32_t tlv_type, uint32_t tlv_mode,
+                                                         const zel_idl_type_table_object *table,
+                                                         zel_idl_error_frame *frame) {
     uint8_t *header = out_end - room;
-    // A copy of the cursor goes to the walker, so that the loop's own never
-    // needs a place in memory.
-    const uint8_t *desc = *desc_cursor;
-    const uint32_t left = write_element(out_end, room, c_struct, &desc, table,
-                                        static_cast<int32_t>(e.mode), frame);
-    *desc_cursor = desc;
+    const uint32_t left = write_element(out_end, room, c_struct, desc_cursor, table,
+                                        static_cast<int32_t>(tlv_mode), frame);
     // A TLV that is sent takes at least its header.
-    if (left != room) fill_tlv_header(header, e.type, room - left, frame);
+    if (left != room) fill_tlv_header(header, tlv_type, room - left, frame);
     return left;
+}
+
+// A TLV whose value is a variable array of aggregates in its short form
+// (is_short_struct_array): the general path's steps and checks in its order
+// (header room, count against the bound, prefix room), without reading the
+// descriptor's flags apart.
+[[gnu::noinline]] uint32_t write_struct_array_tlv(uint8_t *out_end, uint32_t room,
+                                                  const uint8_t *field, const uint8_t *desc,
+                                                  uint32_t tlv_type,
+                                                  const zel_idl_type_table_object *table,
+                                                  zel_idl_error_frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    uint32_t left = room - kTlvHeaderSize;
+    const uint32_t count = load_u32(field - desc[3]);
+    if (count > desc[2]) fail(frame, ZEL_IDL_E_TOO_MANY);
+    if (left < 1) fail(frame, ZEL_IDL_E_LENGTH);
+    *(out_end - left) = static_cast<uint8_t>(count);
+    left = write_aggregates(out_end, left - 1, field, count, load_le16(desc + 4), table, frame);
+    fill_tlv_header(out_end - room, tlv_type, room - left, frame);
+    return left;
+}
+
+// One TLV list entry whose header is `header`: its TLV, unless it is an
+// optional one whose valid flag is 0. Returns the room left and leaves
+// *entry on the next entry. Made once for mandatory and once for optional
+// entries, so that a mandatory entry's absence is never tested. The short
+// forms (a plain scalar at an 8- or 16-bit offset, a short text) are written
+// here, header and value together, after the valid flag and one room test;
+// a short variable array of aggregates has a path of its own, and any other
+// element goes to the general path.
+template <bool kOptional>
+[[gnu::always_inline]] inline uint32_t write_entry_tlv(uint8_t *out_end, uint32_t room,
+                                                       const uint8_t *c_struct, uint32_t header,
+                                                       const uint8_t **entry,
+                                                       const zel_idl_type_table_object *table,
+                                                       zel_idl_error_frame *frame) {
+    const uint8_t *p = *entry;
+    const uint32_t tlv_type = kOptional ? p[1] : header & kTlvLowBits;
+    const int32_t mode = kOptional ? static_cast<int32_t>(header & kTlvLowBits) : 0;
+    const uint8_t *desc = p + (kOptional ? 2 : 1);
+    const uint8_t b0 = desc[0];
+    if (is_short_scalar(b0)) {
+        *entry = desc + kShortScalarSize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_scalar_tlv(out_end, room, field, b0, tlv_type, frame);
+    }
+    if (is_wide_scalar(b0)) {
+        *entry = desc + kWideScalarSize;
+        const uint8_t *field = c_struct + load_le16(desc + 1);
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_scalar_tlv(out_end, room, field, b0 & ZEL_IDL_T_MASK, tlv_type, frame);
+    }
+    if (is_short_string(b0)) {
+        *entry = desc + kShortStringSize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_text_tlv(out_end, room, field, desc[2], tlv_type, frame);
+    }
+    if (is_short_struct_array(b0)) {
+        *entry = desc + kShortStructArraySize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_struct_array_tlv(out_end, room, field, desc, tlv_type, table, frame);
+    }
+    // A copy of the cursor goes to the general path, so that the loop's own
+    // never needs a place in memory.
+    const uint8_t *next = desc;
+    room = write_general_tlv(out_end, room, c_struct, &next, tlv_type,
+                             static_cast<uint32_t>(mode), table, frame);
+    *entry = next;
+    return room;
 }
 
 // Walks the TLV list of (kind, msg_id) and returns the payload length: all
 // that was taken from the room. An empty buffer is no shortcut: a message
 // with anything to send then fails for want of room, and only one with
-// nothing to send succeeds with 0.
+// nothing to send succeeds with 0. The entry header is read once, and kept
+// for the last entry's test.
 uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kind,
                              uint32_t msg_id, const uint8_t *c_struct, uint32_t c_struct_len,
                              uint8_t *msg_buf, uint32_t msg_buf_len,
@@ -60,22 +136,15 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
 
     uint8_t *const out_end = msg_buf + msg_buf_len;
     uint32_t room = msg_buf_len;
-    for (const uint8_t *entry = message->tlv_list;;) {
-        const TlvEntry e = read_tlv_entry(entry);
-        const uint8_t *desc = e.descriptor;
-        if (is_short_scalar(desc[0])) {
-            room = write_short_scalar_tlv(out_end, room, c_struct, desc, e.type,
-                                          static_cast<int32_t>(e.mode), frame);
-            desc += kShortScalarSize;
-        } else if (is_short_string(desc[0])) {
-            room = write_short_string_tlv(out_end, room, c_struct, desc, e.type,
-                                          static_cast<int32_t>(e.mode), frame);
-            desc += kShortStringSize;
+    const uint8_t *entry = message->tlv_list;
+    for (;;) {
+        const uint32_t header = entry[0];
+        if (header & ZEL_IDL_TLV_OPTIONAL) {
+            room = write_entry_tlv<true>(out_end, room, c_struct, header, &entry, table, frame);
         } else {
-            room = write_general_tlv(out_end, room, c_struct, e, table, &desc, frame);
+            room = write_entry_tlv<false>(out_end, room, c_struct, header, &entry, table, frame);
         }
-        if (is_last_entry(e)) return msg_buf_len - room;
-        entry = desc;
+        if (header & ZEL_IDL_TLV_LAST) return msg_buf_len - room;
     }
 }
 

@@ -18,18 +18,137 @@
 
 namespace zel {
 
+// A single aggregate at an offset below 256 is its type byte, its offset
+// byte and its struct reference: no further flag byte, no array, no
+// value-check index.
+inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
+inline constexpr uint32_t kShortStructSize = 4;
+
+// A variable array of aggregates at an offset below 256 with a bound below
+// 256 is its flags byte, its offset byte, its bound byte, the distance of
+// its C length field and its struct reference: no further flag byte, a
+// one-byte length prefix, no value-check index.
+inline bool is_short_struct_array(uint8_t flags_byte0) {
+    return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
+}
+inline constexpr uint32_t kShortStructArraySize = 6;
+
 // A valid-flag distance of 0 means the optional TLV has no flag and is
 // always sent.
 [[gnu::always_inline]] inline bool is_absent_optional(const uint8_t *field, int32_t tlv_mode) {
     return tlv_mode > 0 && *(field - tlv_mode) == 0;
 }
 
+// The bytes of word w that are 0 have their top bit set in the result. A
+// borrow can mark a byte above a zero byte too, never one below it, so the
+// lowest mark is the first zero byte in memory on the little-endian hosts
+// served.
+template <typename Word>
+[[gnu::always_inline]] inline Word zero_bytes(Word w) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+    return (w - kOnes) & ~w & (kOnes << 7);
+}
+
+// The index of the first zero byte of the word at p, if any.
+template <typename Word>
+[[gnu::always_inline]] inline bool first_zero_byte(const uint8_t *p, uint32_t *at) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    const Word z = zero_bytes(w);
+    if (z == 0) return false;
+    *at = static_cast<uint32_t>(__builtin_ctzll(z)) / 8;
+    return true;
+}
+
+// Where the first NUL lies among the n bytes at field, n at least
+// sizeof(Word), a word at a time: the last word is the one that ends with
+// the field, overlapping bytes already known not to be 0.
+template <typename Word>
+[[gnu::always_inline]] inline bool find_nul_by_words(const uint8_t *field, uint32_t n,
+                                                     uint32_t *at) {
+    const uint32_t last = n - static_cast<uint32_t>(sizeof(Word));
+    uint32_t i = 0;
+    for (; i < last; i += sizeof(Word)) {
+        if (first_zero_byte<Word>(field + i, at)) {
+            *at += i;
+            return true;
+        }
+    }
+    if (!first_zero_byte<Word>(field + last, at)) return false;
+    *at += last;
+    return true;
+}
+
+// Fields up to this size are searched a word at a time, without a call;
+// the C library's search, with its vector loads, wins on longer ones.
+inline constexpr uint32_t kMaxWordSearch = 16;
+
 // A text field holds bound + 1 characters. Only those are searched, so a
 // field without a NUL among them is too long and nothing past it is read.
+[[gnu::always_inline]] inline bool find_text_length(const uint8_t *field, uint32_t bound,
+                                                    uint32_t *length) {
+    const uint32_t n = bound + 1;  // bound has at most 16 bits
+    if (n > kMaxWordSearch) {
+        const void *nul = std::memchr(field, 0, n);
+        if (nul == nullptr) return false;
+        *length = static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
+        return true;
+    }
+    if (sizeof(uintptr_t) >= 8 && n >= 8) return find_nul_by_words<uint64_t>(field, n, length);
+    if (n >= 4) return find_nul_by_words<uint32_t>(field, n, length);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (field[i] == 0) {
+            *length = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The member loop's and the general path's: the C library's search, a call
+// that keeps the walkers' frames, which every level of nesting repeats, as
+// small as they were.
 inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
     const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
     if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
     return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
+}
+
+// n bytes, n at most 16, without a call: two loads and two stores of the
+// widest power of two not above n, overlapping in the middle. Only the n
+// bytes at src are read and only the n bytes at dst written.
+[[gnu::always_inline]] inline void copy_up_to_16(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + n - 8, 8);
+        std::memcpy(dst, &head, 8);
+        std::memcpy(dst + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + n - 4, 4);
+        std::memcpy(dst, &head, 4);
+        std::memcpy(dst + n - 4, &tail, 4);
+    } else if (n >= 2) {
+        uint16_t head, tail;
+        std::memcpy(&head, src, 2);
+        std::memcpy(&tail, src + n - 2, 2);
+        std::memcpy(dst, &head, 2);
+        std::memcpy(dst + n - 2, &tail, 2);
+    } else if (n == 1) {
+        dst[0] = src[0];
+    }
+}
+
+// A text's characters or a run of plain members: most are short enough to
+// need no call.
+[[gnu::always_inline]] inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if (n <= 16) {
+        copy_up_to_16(dst, src, n);
+    } else {
+        std::memcpy(dst, src, n);
+    }
 }
 
 inline void write_tlv_header(uint8_t *out, uint32_t tlv_type, uint32_t value_len) {
@@ -70,6 +189,15 @@ template <uint32_t N>
     return put_short_scalar_item(out_end, room, c_base + desc[1], desc[0], frame);
 }
 
+// A member scalar at a 16-bit offset.
+[[gnu::always_inline]] inline uint32_t write_wide_scalar(uint8_t *out_end, uint32_t room,
+                                                         const uint8_t *c_base,
+                                                         const uint8_t *desc,
+                                                         zel_idl_error_frame *frame) {
+    return put_short_scalar_item(out_end, room, c_base + load_le16(desc + 1),
+                                 desc[0] & ZEL_IDL_T_MASK, frame);
+}
+
 // A member text: its 1-byte length prefix, then its characters.
 [[gnu::always_inline]] inline uint32_t write_short_string(uint8_t *out_end, uint32_t room,
                                                           const uint8_t *c_base,
@@ -85,36 +213,55 @@ template <uint32_t N>
     return room - 1 - length;
 }
 
-// A TLV whose value is a short scalar. The item goes in first, so that the
-// header is written only once the item is known to fit.
-[[gnu::always_inline]] inline uint32_t write_short_scalar_tlv(uint8_t *out_end, uint32_t room,
-                                                              const uint8_t *c_base,
-                                                              const uint8_t *desc,
-                                                              uint32_t tlv_type, int32_t tlv_mode,
-                                                              zel_idl_error_frame *frame) {
-    const uint8_t *field = c_base + desc[1];
-    if (is_absent_optional(field, tlv_mode)) return room;
-    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    const uint32_t value_room = room - kTlvHeaderSize;
-    const uint32_t left = put_short_scalar_item(out_end, value_room, field, desc[0], frame);
-    write_tlv_header(out_end - room, tlv_type, value_room - left);
-    return left;
+// A TLV that does not fit: the general path tests the room for the header
+// before the room for the value, so the header's failure wins.
+[[noreturn]] inline void fail_tlv_room(uint32_t room, zel_idl_error_frame *frame) {
+    fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_LENGTH);
+}
+
+// A TLV whose value is one scalar of N bytes at field, header and value
+// written together once both fit: one room test, and the header as one
+// store of four bytes whose last the item then overwrites (the hosts served
+// are little-endian).
+template <uint32_t N>
+[[gnu::always_inline]] inline uint32_t put_scalar_tlv(uint8_t *out_end, uint32_t room,
+                                                      const uint8_t *field, uint32_t tlv_type,
+                                                      zel_idl_error_frame *frame) {
+    if (room < kTlvHeaderSize + N) fail_tlv_room(room, frame);
+    uint8_t *out = out_end - room;
+    store_u32(out, tlv_type | N << 8);
+    std::memcpy(out + kTlvHeaderSize, field, N);
+    return room - kTlvHeaderSize - N;
+}
+
+// A TLV whose value is a plain scalar of the given type code, dispatched
+// once to a copy of fixed width; 32-bit values, the commonest, first.
+[[gnu::always_inline]] inline uint32_t write_scalar_tlv(uint8_t *out_end, uint32_t room,
+                                                        const uint8_t *field, uint32_t type,
+                                                        uint32_t tlv_type,
+                                                        zel_idl_error_frame *frame) {
+    if (type == ZEL_IDL_T_PLAIN_4) return put_scalar_tlv<4>(out_end, room, field, tlv_type, frame);
+    if (type == ZEL_IDL_T_PLAIN_1) return put_scalar_tlv<1>(out_end, room, field, tlv_type, frame);
+    if (type == ZEL_IDL_T_PLAIN_2) return put_scalar_tlv<2>(out_end, room, field, tlv_type, frame);
+    return put_scalar_tlv<8>(out_end, room, field, tlv_type, frame);
 }
 
 // A TLV whose value is a short text: no prefix, the TLV's length tells it.
-[[gnu::always_inline]] inline uint32_t write_short_string_tlv(uint8_t *out_end, uint32_t room,
-                                                              const uint8_t *c_base,
-                                                              const uint8_t *desc,
-                                                              uint32_t tlv_type, int32_t tlv_mode,
-                                                              zel_idl_error_frame *frame) {
-    const uint8_t *field = c_base + desc[1];
-    if (is_absent_optional(field, tlv_mode)) return room;
-    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
-    const uint32_t length = text_length(field, desc[2], frame);
-    if (length > room - kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
+// The text is measured first, so that one room test covers header and
+// value; a failure still reports what the general path's order gives,
+// which tests the room for the header before the text.
+[[gnu::always_inline]] inline uint32_t write_text_tlv(uint8_t *out_end, uint32_t room,
+                                                      const uint8_t *field, uint32_t bound,
+                                                      uint32_t tlv_type,
+                                                      zel_idl_error_frame *frame) {
+    uint32_t length;
+    if (!find_text_length(field, bound, &length)) {
+        fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_TOO_MANY);
+    }
+    if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     write_tlv_header(out, tlv_type, length);
-    std::memcpy(out + kTlvHeaderSize, field, length);
+    copy_bytes(out + kTlvHeaderSize, field, length);
     return room - kTlvHeaderSize - length;
 }
 

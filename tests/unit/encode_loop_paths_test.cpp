@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr uint32_t kTlvType = 1;
 constexpr uint16_t kAsTlv = 1;     // the element is the value of mandatory TLV 1
 constexpr uint16_t kAsMember = 2;  // the element is the only member of TLV 1's aggregate
 constexpr uint16_t kAsOptional = 3;  // optional TLV 0x20, flag 1 byte before the field
+constexpr uint16_t kAsUnflagged = 4;  // optional TLV 0x21 with no valid flag (distance 0)
 
 struct Outcome {
     int32_t status;
@@ -33,7 +35,7 @@ struct Outcome {
 // The element encoder, framed the way the framing loop frames a TLV: a
 // header reserved, the value, then the header filled in if the TLV was sent.
 Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_t mode,
-                  const zel_idl_type_table_object *table) {
+                  uint8_t tlv_type, const zel_idl_type_table_object *table) {
     Outcome r{ZEL_IDL_OK, std::vector<uint8_t>(room + kGuardLen, kGuard), 0};
     uint32_t left = 0;
     const bool member = mode == zel::kMemberMode;
@@ -50,7 +52,7 @@ Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_
     });
     if (r.status == ZEL_IDL_OK && left != room) {
         const uint32_t value_len = room - left - zel::kTlvHeaderSize;
-        r.buf[0] = mode > 0 ? 0x20 : kTlvType;
+        r.buf[0] = tlv_type;
         r.buf[1] = static_cast<uint8_t>(value_len);
         r.buf[2] = static_cast<uint8_t>(value_len >> 8);
     }
@@ -66,6 +68,11 @@ Outcome through_message(const zel_idl_service_object *svc, uint16_t id, const By
     return r;
 }
 
+// Type 0 of every case's table, for the elements that are aggregates:
+// {u16 at 0, text of up to 3 at 2}.
+constexpr uint32_t kInner = 0;
+constexpr uint32_t kInnerSize = 6;
+
 struct PathCase {
     const char *name;
     Bytes descriptor;
@@ -77,6 +84,7 @@ class LoopPaths : public testing::TestWithParam<PathCase> {};
 TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
     const PathCase &c = GetParam();
     TypeTable tt;
+    tt.add_type(kInnerSize, members({desc(plain(ZEL_IDL_T_PLAIN_2, 0)), desc(string(2, 3))}));
     uint32_t item = tt.add_type(static_cast<uint32_t>(c.c_struct.size()), members({c.descriptor}));
     const uint32_t size = static_cast<uint32_t>(c.c_struct.size());
     Service svc(6, tt);
@@ -86,7 +94,9 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
                                           .mandatory(kTlvType, desc(structure(0, struct_ref(0, item))))
                                           .bytes()))
         .message(0, kAsOptional, 0,
-                 tt.add_message(size, TlvList().optional(0x20, 1, c.descriptor).bytes()));
+                 tt.add_message(size, TlvList().optional(0x20, 1, c.descriptor).bytes()))
+        .message(0, kAsUnflagged, 0,
+                 tt.add_message(size, TlvList().optional(0x21, 0, c.descriptor).bytes()));
     const zel_idl_type_table_object *table = tt.object();
     const zel_idl_service_object *s = svc.object();
 
@@ -96,15 +106,17 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
         uint16_t id;
         int32_t mode;
         const Bytes *c;
-    } forms[] = {{kAsTlv, 0, &c.c_struct},
-                 {kAsMember, zel::kMemberMode, &c.c_struct},
-                 {kAsOptional, 1, &c.c_struct},
-                 {kAsOptional, 1, &absent}};
+        uint8_t tlv_type;
+    } forms[] = {{kAsTlv, 0, &c.c_struct, kTlvType},
+                 {kAsMember, zel::kMemberMode, &c.c_struct, kTlvType},
+                 {kAsOptional, 1, &c.c_struct, 0x20},
+                 {kAsOptional, 1, &absent, 0x20},
+                 {kAsUnflagged, 0, &absent, 0x21}};
     for (const Form &f : forms) {
         for (uint32_t room = 0; room <= 24; ++room) {
             SCOPED_TRACE("message " + std::to_string(f.id) + ", room " + std::to_string(room) +
                          (f.c == &absent ? ", flag 0" : ""));
-            Outcome want = reference(c.descriptor, *f.c, room, f.mode, table);
+            Outcome want = reference(c.descriptor, *f.c, room, f.mode, f.tlv_type, table);
             Outcome got = through_message(s, f.id, *f.c, room);
             EXPECT_EQ(got.status, want.status);
             EXPECT_EQ(got.buf, want.buf);
@@ -122,6 +134,21 @@ Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
     return c;
 }
 
+// A variable array of inner aggregates: its u32 count at 1, its up to three
+// items from 5 on. A text of 4 characters fills its field without a NUL.
+Bytes aggregates(uint32_t count, std::vector<std::string> texts) {
+    Bytes c(5 + 3 * kInnerSize, 0);
+    c[0] = 1;  // valid
+    std::memcpy(c.data() + 1, &count, sizeof count);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        uint8_t *item = c.data() + 5 + i * kInnerSize;
+        item[0] = static_cast<uint8_t>(0x10 + i);
+        item[1] = static_cast<uint8_t>(0x20 + i);
+        std::memcpy(item + 2, texts[i].data(), texts[i].size());
+    }
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encoder, LoopPaths,
     testing::Values(
@@ -129,6 +156,28 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"u16", desc(plain(ZEL_IDL_T_PLAIN_2, 1)), c_with({1, 2})},
         PathCase{"u32", desc(plain(ZEL_IDL_T_PLAIN_4, 1)), c_with({1, 2, 3, 4})},
         PathCase{"u64", desc(plain(ZEL_IDL_T_PLAIN_8, 1)), c_with({1, 2, 3, 4, 5, 6, 7, 8})},
+        PathCase{"u8_at_offset_300", desc(plain(ZEL_IDL_T_PLAIN_1, 300)),
+                 [] {
+                     Bytes c(308, 0);
+                     c[0] = 1;
+                     c[300] = 0x5A;
+                     return c;
+                 }()},
+        PathCase{"u16_at_offset_65535", desc(plain(ZEL_IDL_T_PLAIN_2, 65535)),
+                 [] {
+                     Bytes c(65537, 0);
+                     c[0] = 1;
+                     c[65535] = 0x12;
+                     c[65536] = 0x34;
+                     return c;
+                 }()},
+        PathCase{"u32_at_offset_256", desc(plain(ZEL_IDL_T_PLAIN_4, 256)),
+                 [] {
+                     Bytes c(260, 0);
+                     c[0] = 1;
+                     for (int i = 0; i < 4; ++i) c[256 + i] = static_cast<uint8_t>(0xC0 + i);
+                     return c;
+                 }()},
         PathCase{"u64_at_offset_300", desc(plain(ZEL_IDL_T_PLAIN_8, 300)),
                  [] {
                      Bytes c(308, 0);
@@ -140,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"text_empty", desc(string(1, 6)), c_with({})},
         PathCase{"text_of_exactly_bound", desc(string(1, 4)), c_with({'a', 'b', 'c', 'd'})},
         PathCase{"text_over_bound", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'})},
+        PathCase{"text_of_bound_0", desc(string(1, 0)), c_with({})},
+        PathCase{"text_of_exactly_bound_2", desc(string(1, 2)), c_with({'a', 'b'})},
+        PathCase{"text_over_bound_2", desc(string(1, 2)), c_with({'a', 'b', 'c'})},
+        PathCase{"text_of_exactly_bound_15", desc(string(1, 15)),
+                 c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'},
+                        17)},
+        PathCase{"text_unterminated_bound_15", desc(string(1, 15)),
+                 c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
+                         'p'},
+                        17)},
         PathCase{"text_unterminated_in_field", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'}, 5)},
         PathCase{"text_without_varlen", [] {
                      Elem e = string(1, 6);
@@ -149,6 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
                  c_with({'x', 'y'})},
         PathCase{"text_count16", desc(string(1, 6, ZEL_IDL_F_COUNT16)), c_with({'a', 'b'})},
         PathCase{"text_split_data", desc(string(1, 6, ZEL_IDL_F_SPLIT_DATA)), c_with({'a'})},
+        PathCase{"aggregate", desc(structure(1, struct_ref(0, kInner))),
+                 c_with({0x34, 0x12, 'a', 'b'})},
+        PathCase{"aggregate_with_text_too_long", desc(structure(1, struct_ref(0, kInner))),
+                 c_with({0x34, 0x12, 'a', 'b', 'c', 'd'})},
+        PathCase{"aggregates_none", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(0, {})},
+        PathCase{"aggregates_one", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(1, {"ab"})},
+        PathCase{"aggregates_three", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(3, {"ab", "", "xyz"})},
+        PathCase{"aggregates_with_text_too_long",
+                 desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(2, {"ab", "wxyz"})},
+        PathCase{"aggregates_above_bound", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
+                 aggregates(4, {"a", "b", "c"})},
         PathCase{"text_at_offset_300", desc(string(300, 6)),
                  [] {
                      Bytes c(308, 0);
