@@ -18,7 +18,7 @@ struct DecodeContext {
     uint8_t *c_lo;        // start of the message's C structure
     uint64_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
     uint8_t *rejected;    // set by a rejected value outside an optional TLV's top level
-    zel_idl_error_frame *frame;
+    zel::Frame *frame;
 };
 
 // Offsets of aggregate items are capped here: any place at or beyond it is

@@ -47,7 +47,7 @@ struct PayloadState {
 // the caller's locals, passed by reference so that they stay in registers
 // once this is inlined.
 [[gnu::always_inline]] inline Tlv take_tlv(const uint8_t *&cursor, uint32_t &left,
-                                           zel_idl_error_frame *frame) {
+                                           zel::Frame *frame) {
     if (left < zel::kTlvHeaderSize) zel::fail(frame, ZEL_IDL_E_LENGTH);
     Tlv t{cursor[0], zel::load_le16(cursor + 1), cursor + zel::kTlvHeaderSize};
     left -= zel::kTlvHeaderSize;
@@ -80,7 +80,7 @@ struct PayloadState {
 
 // Types 16 and above that the list does not hold belong to newer peers and
 // are passed over, as often as they come; lower types are always listed.
-void refuse_unlisted_low_type(const Tlv &t, zel_idl_error_frame *frame) {
+void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     if (t.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
 }
 
@@ -138,7 +138,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel_idl_error_frame *frame) {
 // seen set.
 void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
                     const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
-                    uint32_t c_struct_len, zel_idl_error_frame *frame) {
+                    uint32_t c_struct_len, zel::Frame *frame) {
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *msg = zel::find_message(service, kind, msg_id, frame, &table);
     uint32_t c_size = msg->c_struct_size;
@@ -158,7 +158,7 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
 // past the three message groups, are refused before anything is read.
 void check_arguments(const zel_idl_service_object *service, uint32_t kind, const uint8_t *msg_buf,
                      uint32_t msg_buf_len, const void *c_struct, uint32_t c_struct_len,
-                     zel_idl_error_frame *frame) {
+                     zel::Frame *frame) {
     if (kind > zel::kMaxKind || service == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (msg_buf == nullptr && msg_buf_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (c_struct == nullptr && c_struct_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
@@ -167,7 +167,7 @@ void check_arguments(const zel_idl_service_object *service, uint32_t kind, const
 ZEL_UNDER_FRAME void decode_checked(const zel_idl_service_object *service, uint32_t kind,
                                     uint32_t msg_id, const uint8_t *msg_buf, uint32_t msg_buf_len,
                                     void *c_struct, uint32_t c_struct_len,
-                                    zel_idl_error_frame *frame) {
+                                    zel::Frame *frame) {
     check_arguments(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
     if (!zel::revision_supported(service->table_revision)) zel::fail(frame, ZEL_IDL_E_REVISION);
     decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
@@ -179,7 +179,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_message_decode(const zel_idl_service_obje
                                                       uint32_t kind, uint32_t msg_id,
                                                       const uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       void *c_struct, uint32_t c_struct_len) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     decode_checked(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, &frame);
     return ZEL_IDL_OK;
@@ -193,7 +193,7 @@ namespace {
 ZEL_UNDER_FRAME void decode_for_outside(const zel_idl_service_object *service, uint32_t kind,
                                         uint32_t msg_id, const uint8_t *msg_buf,
                                         uint32_t msg_buf_len, void *c_struct,
-                                        uint32_t c_struct_len, zel_idl_error_frame *frame) {
+                                        uint32_t c_struct_len, zel::Frame *frame) {
     check_arguments(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
     decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
 }
@@ -205,7 +205,7 @@ extern "C" ZEL_IDL_API void zel_idl_message_decode_v6(const zel_idl_service_obje
                                                       const uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       void *c_struct, uint32_t c_struct_len,
                                                       zel_idl_error_frame *outside) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) zel::forward_abort(outside, frame.status);
     decode_for_outside(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len,
                        &frame);

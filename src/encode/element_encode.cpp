@@ -31,7 +31,7 @@ uint32_t prefix_width(uint32_t flags) {
 
 // The count as a prefix of the width the flags give.
 uint32_t write_length_prefix(uint8_t *out_end, uint32_t room, uint32_t flags, uint32_t count,
-                             zel_idl_error_frame *frame) {
+                             zel::Frame *frame) {
     const uint32_t width = prefix_width(flags);
     if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
     uint8_t *out = out_end - room;
@@ -45,13 +45,13 @@ uint32_t write_length_prefix(uint8_t *out_end, uint32_t room, uint32_t flags, ui
     return room - width;
 }
 
-uint32_t reserve_tlv_header(uint32_t room, zel_idl_error_frame *frame) {
+uint32_t reserve_tlv_header(uint32_t room, zel::Frame *frame) {
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
     return room - kTlvHeaderSize;
 }
 
 // The same for a text of 16-bit units: bound + 1 units at most.
-uint32_t wide_text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
+uint32_t wide_text_length(const uint8_t *field, uint32_t bound, zel::Frame *frame) {
     for (uint32_t i = 0; i <= bound; ++i) {
         if (load_le16(field + 2 * static_cast<size_t>(i)) == 0) return i;
     }
@@ -60,7 +60,7 @@ uint32_t wide_text_length(const uint8_t *field, uint32_t bound, zel_idl_error_fr
 
 // Items of every type but a string: one, the bound, the wide text's units
 // or the C length field.
-uint32_t element_count(const Descriptor &d, const uint8_t *field, zel_idl_error_frame *frame) {
+uint32_t element_count(const Descriptor &d, const uint8_t *field, zel::Frame *frame) {
     if (d.has(ZEL_IDL_F_WIDE_STRING)) return wide_text_length(field, d.bound, frame);
     if (!d.has(ZEL_IDL_F_ARRAY)) return 1;
     if (!d.has(ZEL_IDL_F_VARLEN)) return d.bound;
@@ -71,7 +71,7 @@ uint32_t element_count(const Descriptor &d, const uint8_t *field, zel_idl_error_
 
 // Plain items travel as they lie in the structure: one block copy.
 uint32_t write_plain_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
-                           uint32_t count, uint32_t type, zel_idl_error_frame *frame) {
+                           uint32_t count, uint32_t type, zel::Frame *frame) {
     uint32_t n = count << type;
     if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
     std::memcpy(out_end - room, field, n);
@@ -81,7 +81,7 @@ uint32_t write_plain_items(uint8_t *out_end, uint32_t room, const uint8_t *field
 // Enums are 32-bit in C and cut to their low byte or bytes on the wire,
 // with no range check.
 uint32_t write_enum1_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
-                           uint32_t count, zel_idl_error_frame *frame) {
+                           uint32_t count, zel::Frame *frame) {
     if (count > room) fail(frame, ZEL_IDL_E_LENGTH);
     uint8_t *out = out_end - room;
     for (uint32_t i = 0; i < count; ++i) {
@@ -91,7 +91,7 @@ uint32_t write_enum1_items(uint8_t *out_end, uint32_t room, const uint8_t *field
 }
 
 uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
-                           uint32_t count, zel_idl_error_frame *frame) {
+                           uint32_t count, zel::Frame *frame) {
     uint32_t n = 2 * count;  // count has at most 16 bits
     if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
     uint8_t *out = out_end - room;
@@ -104,7 +104,7 @@ uint32_t write_enum2_items(uint8_t *out_end, uint32_t room, const uint8_t *field
 
 uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
                            uint32_t struct_ref, const zel_idl_type_table_object *table,
-                           zel_idl_error_frame *frame);
+                           zel::Frame *frame);
 
 // Every member of one item, in list order. The list holds at least one
 // member, so the marker is looked at only after the first. Short elements
@@ -115,7 +115,7 @@ uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
 [[gnu::always_inline]] inline uint32_t encode_members(uint8_t *out_end, uint32_t room,
                                                      const uint8_t *item, const uint8_t *elements,
                                                      const zel_idl_type_table_object *table,
-                                                     zel_idl_error_frame *frame) {
+                                                     zel::Frame *frame) {
     const uint8_t *desc = elements;
     do {
         const uint8_t b0 = desc[0];
@@ -150,14 +150,14 @@ uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
 [[gnu::noinline]] uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
                                              uint32_t struct_ref,
                                              const zel_idl_type_table_object *table,
-                                             zel_idl_error_frame *frame) {
+                                             zel::Frame *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     return encode_members(out_end, room, item, t.entry->elements, t.table, frame);
 }
 
 [[gnu::noinline]] uint32_t write_struct_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                             uint32_t count, uint32_t struct_ref,
-                            const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+                            const zel_idl_type_table_object *table, zel::Frame *frame) {
     ResolvedType t = resolve_struct_ref(table, struct_ref);
     const size_t stride = t.entry->c_size;
     for (uint32_t i = 0; i < count; ++i) {
@@ -178,7 +178,7 @@ template <typename WriteItem>
                                                           const uint8_t *field, uint32_t count,
                                                           size_t stride, uint32_t struct_ref,
                                                           const zel_idl_type_table_object *table,
-                                                          zel_idl_error_frame *frame,
+                                                          zel::Frame *frame,
                                                           WriteItem write_item) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *item = field + stride * i;
@@ -197,7 +197,7 @@ template <typename WriteItem>
 [[gnu::noinline]] uint32_t write_struct_array(uint8_t *out_end, uint32_t room, const uint8_t *field,
                                               uint32_t count, uint32_t struct_ref,
                                               const zel_idl_type_table_object *table,
-                                              zel_idl_error_frame *frame) {
+                                              zel::Frame *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     MemberPlan plan;
     if (!build_member_plan(t.entry->elements, &plan)) {
@@ -224,7 +224,7 @@ template <typename WriteItem>
 // Checks run once every item is on the wire; the buffer is never read back,
 // so a check cannot change what is sent.
 void check_plain_items(const Descriptor &d, const uint8_t *field, uint32_t count,
-                       const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+                       const zel_idl_type_table_object *table, zel::Frame *frame) {
     ValueBuffer buf;
     const uint32_t item_size = 1u << d.type();
     for (uint32_t i = 0; i < count; ++i) {
@@ -237,7 +237,7 @@ void check_plain_items(const Descriptor &d, const uint8_t *field, uint32_t count
 
 // An enum is checked in its full 32-bit C value, not the bytes sent.
 void check_enum_items(const Descriptor &d, const uint8_t *field, uint32_t count,
-                      const zel_idl_type_table_object *table, zel_idl_error_frame *frame) {
+                      const zel_idl_type_table_object *table, zel::Frame *frame) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t value = load_u32(field + kEnumCSize * static_cast<size_t>(i));
@@ -249,7 +249,7 @@ void check_enum_items(const Descriptor &d, const uint8_t *field, uint32_t count,
 
 uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
                      const Descriptor &d, uint32_t count, const zel_idl_type_table_object *table,
-                     zel_idl_error_frame *frame) {
+                     zel::Frame *frame) {
     const bool checked = d.has(ZEL_IDL_F_VALUE_CHECK);
     switch (d.type()) {
         case ZEL_IDL_T_ENUM_1:
@@ -274,7 +274,7 @@ uint32_t write_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
 // count element, or the bytes left in the TLV (the text is then the value's
 // last element and the decoder counts it from what remains).
 uint32_t encode_string(uint8_t *out_end, uint32_t room, const uint8_t *field,
-                       const Descriptor &d, int32_t tlv_mode, zel_idl_error_frame *frame) {
+                       const Descriptor &d, int32_t tlv_mode, zel::Frame *frame) {
     uint32_t length = text_length(field, d.bound, frame);
     if (tlv_mode == kMemberMode && !d.has(ZEL_IDL_F_SPLIT_DATA | ZEL_IDL_F_COUNT_FROM_TLV)) {
         room = write_length_prefix(out_end, room, d.flags, length, frame);
@@ -287,7 +287,7 @@ uint32_t encode_string(uint8_t *out_end, uint32_t room, const uint8_t *field,
 
 uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
                        const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
-                       int32_t tlv_mode, zel_idl_error_frame *frame) {
+                       int32_t tlv_mode, zel::Frame *frame) {
     if (is_short_scalar(**desc_cursor)) {
         const uint8_t *desc = *desc_cursor;
         *desc_cursor = desc + kShortScalarSize;
@@ -312,7 +312,7 @@ uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
 
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table,
-                          zel_idl_error_frame *frame) {
+                          zel::Frame *frame) {
     if (count >= kMinPlannedItems) {
         return write_struct_array(out_end, room, field, count, struct_ref, table, frame);
     }
@@ -322,7 +322,7 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
-                        int32_t tlv_mode, zel_idl_error_frame *frame) {
+                        int32_t tlv_mode, zel::Frame *frame) {
     uint8_t *out_end = *out_cursor + room;
     const uint32_t left = write_element(out_end, room, c_base, desc_cursor, table, tlv_mode, frame);
     *out_cursor = out_end - left;
@@ -330,7 +330,7 @@ uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_ba
 }
 
 uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
-                              uint32_t count, zel_idl_error_frame *frame) {
+                              uint32_t count, zel::Frame *frame) {
     uint8_t *out_end = *out_cursor + room;
     const uint32_t left = write_length_prefix(out_end, room, flags, count, frame);
     *out_cursor = out_end - left;

@@ -32,24 +32,24 @@ inline constexpr int32_t kMemberMode = -1;
 // -45 no room for a prefix or the items, -51 a value check refused an item.
 uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
                        const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
-                       int32_t tlv_mode, zel_idl_error_frame *frame);
+                       int32_t tlv_mode, zel::Frame *frame);
 
 // The count aggregates at field whose type struct_ref names in table, item
 // after item, at out_end - room, as write_element writes an aggregate
 // element's items; returns the room left.
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table,
-                          zel_idl_error_frame *frame);
+                          zel::Frame *frame);
 
 // write_element with the write position at *out_cursor, which ends after the
 // last byte written or reserved.
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
-                        int32_t tlv_mode, zel_idl_error_frame *frame);
+                        int32_t tlv_mode, zel::Frame *frame);
 
 // Writes count as a 1-, 2- (COUNT16) or 4-byte (COUNT32) little-endian prefix
 // and returns the room left; -45 when the prefix does not fit.
 uint32_t encode_length_prefix(uint8_t **out_cursor, uint32_t room, uint32_t flags,
-                              uint32_t count, zel_idl_error_frame *frame);
+                              uint32_t count, zel::Frame *frame);
 
 }  // namespace zel

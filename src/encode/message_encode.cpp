@@ -24,7 +24,7 @@ constexpr uint32_t kTlvLowBits = 0x0F;
 // The header is filled in once the value's length is known. A value the
 // 16-bit length cannot tell would make the peer misread every later TLV, so
 // it fails instead of being cut.
-void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_error_frame *frame) {
+void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *frame) {
     if (used < kTlvHeaderSize) fail(frame, ZEL_IDL_E_LENGTH);
     const uint32_t value_len = used - kTlvHeaderSize;
     if (value_len > kMaxTlvValue) fail(frame, ZEL_IDL_E_LENGTH);
@@ -38,7 +38,7 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
                                                          const uint8_t **desc_cursor,
                                                          uint32_t tlv_type, uint32_t tlv_mode,
                                                          const zel_idl_type_table_object *table,
-                                                         zel_idl_error_frame *frame) {
+                                                         zel::Frame *frame) {
     uint8_t *header = out_end - room;
     const uint32_t left = write_element(out_end, room, c_struct, desc_cursor, table,
                                         static_cast<int32_t>(tlv_mode), frame);
@@ -55,7 +55,7 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel_idl_erro
                                                   const uint8_t *field, const uint8_t *desc,
                                                   uint32_t tlv_type,
                                                   const zel_idl_type_table_object *table,
-                                                  zel_idl_error_frame *frame) {
+                                                  zel::Frame *frame) {
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
     uint32_t left = room - kTlvHeaderSize;
     const uint32_t count = load_u32(field - desc[3]);
@@ -80,7 +80,7 @@ template <bool kOptional>
                                                        const uint8_t *c_struct, uint32_t header,
                                                        const uint8_t **entry,
                                                        const zel_idl_type_table_object *table,
-                                                       zel_idl_error_frame *frame) {
+                                                       zel::Frame *frame) {
     const uint8_t *p = *entry;
     const uint32_t tlv_type = kOptional ? p[1] : header & kTlvLowBits;
     const int32_t mode = kOptional ? static_cast<int32_t>(header & kTlvLowBits) : 0;
@@ -127,7 +127,7 @@ template <bool kOptional>
 uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kind,
                              uint32_t msg_id, const uint8_t *c_struct, uint32_t c_struct_len,
                              uint8_t *msg_buf, uint32_t msg_buf_len,
-                             zel_idl_error_frame *frame) {
+                             zel::Frame *frame) {
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *message = find_message(service, kind, msg_id, frame, &table);
     if (message->c_struct_size > c_struct_len) fail(frame, ZEL_IDL_E_NO_ROOM);
@@ -151,7 +151,7 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
 void check_encode_arguments(const zel_idl_service_object *service, uint32_t kind,
                             const void *c_struct, uint32_t c_struct_len, const uint8_t *msg_buf,
                             uint32_t msg_buf_len, const uint32_t *msg_len,
-                            zel_idl_error_frame *frame) {
+                            zel::Frame *frame) {
     if (kind > kMaxKind || service == nullptr || msg_len == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (c_struct == nullptr && c_struct_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (msg_buf == nullptr && msg_buf_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
@@ -162,7 +162,7 @@ ZEL_UNDER_FRAME void message_encode(const zel_idl_service_object *service, uint3
                                     uint32_t msg_id, const void *c_struct,
                                     uint32_t c_struct_len, uint8_t *msg_buf,
                                     uint32_t msg_buf_len, uint32_t *msg_len,
-                                    zel_idl_error_frame *frame) {
+                                    zel::Frame *frame) {
     check_encode_arguments(service, kind, c_struct, c_struct_len, msg_buf, msg_buf_len, msg_len,
                            frame);
     *msg_len = encode_message_tlvs(service, kind, msg_id, static_cast<const uint8_t *>(c_struct),
@@ -178,7 +178,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_message_encode(const zel_idl_service_obje
                                                       const void *c_struct, uint32_t c_struct_len,
                                                       uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       uint32_t *msg_len) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     zel::message_encode(service, kind, msg_id, c_struct, c_struct_len, msg_buf, msg_buf_len,
                         msg_len, &frame);

@@ -108,7 +108,7 @@ inline constexpr uint32_t kMaxWordSearch = 16;
 // The member loop's and the general path's: the C library's search, a call
 // that keeps the walkers' frames, which every level of nesting repeats, as
 // small as they were.
-inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel_idl_error_frame *frame) {
+inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel::Frame *frame) {
     const void *nul = std::memchr(field, 0, static_cast<size_t>(bound) + 1);
     if (nul == nullptr) fail(frame, ZEL_IDL_E_TOO_MANY);
     return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
@@ -161,7 +161,7 @@ inline void write_tlv_header(uint8_t *out, uint32_t tlv_type, uint32_t value_len
 template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t put_fixed_item(uint8_t *out_end, uint32_t room,
                                                       const uint8_t *src,
-                                                      zel_idl_error_frame *frame) {
+                                                      zel::Frame *frame) {
     if (N > room) fail(frame, ZEL_IDL_E_LENGTH);
     std::memcpy(out_end - room, src, N);
     return room - N;
@@ -172,7 +172,7 @@ template <uint32_t N>
 // for the copy.
 [[gnu::always_inline]] inline uint32_t put_short_scalar_item(uint8_t *out_end, uint32_t room,
                                                              const uint8_t *src, uint32_t type,
-                                                             zel_idl_error_frame *frame) {
+                                                             zel::Frame *frame) {
     switch (type) {
         case ZEL_IDL_T_PLAIN_1: return put_fixed_item<1>(out_end, room, src, frame);
         case ZEL_IDL_T_PLAIN_2: return put_fixed_item<2>(out_end, room, src, frame);
@@ -185,7 +185,7 @@ template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t write_short_scalar(uint8_t *out_end, uint32_t room,
                                                           const uint8_t *c_base,
                                                           const uint8_t *desc,
-                                                          zel_idl_error_frame *frame) {
+                                                          zel::Frame *frame) {
     return put_short_scalar_item(out_end, room, c_base + desc[1], desc[0], frame);
 }
 
@@ -193,7 +193,7 @@ template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t write_wide_scalar(uint8_t *out_end, uint32_t room,
                                                          const uint8_t *c_base,
                                                          const uint8_t *desc,
-                                                         zel_idl_error_frame *frame) {
+                                                         zel::Frame *frame) {
     return put_short_scalar_item(out_end, room, c_base + load_le16(desc + 1),
                                  desc[0] & ZEL_IDL_T_MASK, frame);
 }
@@ -202,7 +202,7 @@ template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t write_short_string(uint8_t *out_end, uint32_t room,
                                                           const uint8_t *c_base,
                                                           const uint8_t *desc,
-                                                          zel_idl_error_frame *frame) {
+                                                          zel::Frame *frame) {
     const uint8_t *field = c_base + desc[1];
     const uint32_t length = text_length(field, desc[2], frame);
     if (room < 1) fail(frame, ZEL_IDL_E_LENGTH);
@@ -215,7 +215,7 @@ template <uint32_t N>
 
 // A TLV that does not fit: the general path tests the room for the header
 // before the room for the value, so the header's failure wins.
-[[noreturn]] inline void fail_tlv_room(uint32_t room, zel_idl_error_frame *frame) {
+[[noreturn]] inline void fail_tlv_room(uint32_t room, zel::Frame *frame) {
     fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_LENGTH);
 }
 
@@ -226,7 +226,7 @@ template <uint32_t N>
 template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t put_scalar_tlv(uint8_t *out_end, uint32_t room,
                                                       const uint8_t *field, uint32_t tlv_type,
-                                                      zel_idl_error_frame *frame) {
+                                                      zel::Frame *frame) {
     if (room < kTlvHeaderSize + N) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     store_u32(out, tlv_type | N << 8);
@@ -239,7 +239,7 @@ template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t write_scalar_tlv(uint8_t *out_end, uint32_t room,
                                                         const uint8_t *field, uint32_t type,
                                                         uint32_t tlv_type,
-                                                        zel_idl_error_frame *frame) {
+                                                        zel::Frame *frame) {
     if (type == ZEL_IDL_T_PLAIN_4) return put_scalar_tlv<4>(out_end, room, field, tlv_type, frame);
     if (type == ZEL_IDL_T_PLAIN_1) return put_scalar_tlv<1>(out_end, room, field, tlv_type, frame);
     if (type == ZEL_IDL_T_PLAIN_2) return put_scalar_tlv<2>(out_end, room, field, tlv_type, frame);
@@ -253,7 +253,7 @@ template <uint32_t N>
 [[gnu::always_inline]] inline uint32_t write_text_tlv(uint8_t *out_end, uint32_t room,
                                                       const uint8_t *field, uint32_t bound,
                                                       uint32_t tlv_type,
-                                                      zel_idl_error_frame *frame) {
+                                                      zel::Frame *frame) {
     uint32_t length;
     if (!find_text_length(field, bound, &length)) {
         fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_TOO_MANY);

@@ -9,13 +9,13 @@
 namespace {
 
 void check_message_query(const zel_idl_service_object *service, uint32_t kind, uint32_t *out,
-                         zel_idl_error_frame *frame) {
+                         zel::Frame *frame) {
     if (kind > zel::kMaxKind || service == nullptr || out == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     if (!zel::revision_supported(service->table_revision)) zel::fail(frame, ZEL_IDL_E_REVISION);
 }
 
 ZEL_UNDER_FRAME void message_c_struct_len(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-                          uint32_t *out, zel_idl_error_frame *frame) {
+                          uint32_t *out, zel::Frame *frame) {
     check_message_query(service, kind, out, frame);
     *out = zel::find_message(service, kind, msg_id, frame, nullptr)->c_struct_size;
 }
@@ -23,7 +23,7 @@ ZEL_UNDER_FRAME void message_c_struct_len(const zel_idl_service_object *service,
 // A plain scan in array order: it relies neither on the sort order nor on
 // msg_ref, and reads no type table.
 ZEL_UNDER_FRAME void max_message_len(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-                     uint32_t *out, zel_idl_error_frame *frame) {
+                     uint32_t *out, zel::Frame *frame) {
     check_message_query(service, kind, out, frame);
     for (const zel_idl_service_object *s = service; s != nullptr; s = zel::next_service(s)) {
         const zel_idl_msg_index_entry *index = s->msg_index[kind];
@@ -41,7 +41,7 @@ ZEL_UNDER_FRAME void max_message_len(const zel_idl_service_object *service, uint
 // table's messages array, as many as its three indexes hold. The running
 // maximum lives in the caller's variable.
 ZEL_UNDER_FRAME void max_c_struct_len(const zel_idl_service_object *service, uint32_t *out,
-                      zel_idl_error_frame *frame) {
+                      zel::Frame *frame) {
     if (out == nullptr || service == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     *out = 0;
     if (!zel::revision_supported(service->table_revision)) zel::fail(frame, ZEL_IDL_E_REVISION);
@@ -58,7 +58,7 @@ ZEL_UNDER_FRAME void max_c_struct_len(const zel_idl_service_object *service, uin
 
 extern "C" ZEL_IDL_API int32_t zel_idl_get_message_c_struct_len(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id, uint32_t *out) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     message_c_struct_len(service, kind, msg_id, out, &frame);
     return ZEL_IDL_OK;
@@ -67,7 +67,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_get_message_c_struct_len(
 extern "C" ZEL_IDL_API int32_t zel_idl_get_max_message_len(const zel_idl_service_object *service,
                                                            uint32_t kind, uint32_t msg_id,
                                                            uint32_t *out) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     max_message_len(service, kind, msg_id, out, &frame);
     return ZEL_IDL_OK;
@@ -75,7 +75,7 @@ extern "C" ZEL_IDL_API int32_t zel_idl_get_max_message_len(const zel_idl_service
 
 extern "C" ZEL_IDL_API int32_t zel_idl_get_max_c_struct_len(const zel_idl_service_object *service,
                                                             uint32_t *out) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     max_c_struct_len(service, out, &frame);
     return ZEL_IDL_OK;

@@ -4,12 +4,12 @@ namespace zel {
 
 // Kept out of line and cold: the failure path is rare and its code should not
 // crowd the walkers that call it.
-[[gnu::cold, gnu::noinline]] void fail(zel_idl_error_frame *frame, int32_t status) {
+[[gnu::cold, gnu::noinline]] void fail(Frame *frame, int32_t status) {
     frame->status = status != 0 ? status : 1;
 #if ZEL_QUICK_FRAME
-    __builtin_longjmp(quick_jump_buffer(frame), 1);
+    __builtin_longjmp(frame->jump, 1);
 #else
-    siglongjmp(frame->env, 1);
+    siglongjmp(frame->jump, 1);
 #endif
 }
 

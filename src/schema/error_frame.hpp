@@ -7,14 +7,15 @@
 // work is then held in the owner's registers across the set-up, so a jump
 // back can clobber nothing it reads afterwards.
 //
-// Two kinds of frame exist. The library's own are quick: where the compiler
-// offers a built-in non-local jump, the set-up stores three words (frame
-// address, stack pointer, resume address) in the frame's jump buffer, and
-// the owner keeps its callee-saved registers itself, instead of a call that
-// saves every register. Outside callers set theirs up with ZEL_IDL_ABORTED
-// (sigsetjmp, the portable form). Routines inside a walk only ever see a
-// library frame: the exported functions that take the caller's frame set up
-// one of their own and hand a failure on with forward_abort.
+// Two kinds of frame exist. The library's own (Frame) are small and quick:
+// where the compiler offers a built-in non-local jump, the set-up stores
+// three words (frame address, stack pointer, resume address), and the owner
+// keeps its callee-saved registers itself, instead of a call that saves
+// every register. Outside callers set up a zel_idl_error_frame with
+// ZEL_IDL_ABORTED (sigsetjmp, the portable form). Routines inside a walk
+// only ever see a library frame: the exported functions that take the
+// caller's frame set up one of their own and hand a failure on with
+// forward_abort.
 #pragma once
 
 #include <csetjmp>
@@ -38,24 +39,29 @@
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_THREAD_SANITIZER) && \
     (defined(__x86_64__) || defined(__i386__) || defined(__arm__))
 #define ZEL_QUICK_FRAME 1
-#define ZEL_FRAME_ABORTED(frame) (__builtin_setjmp(::zel::quick_jump_buffer(frame)) != 0)
+#define ZEL_FRAME_ABORTED(frame) (__builtin_setjmp((frame)->jump) != 0)
 #else
 #define ZEL_QUICK_FRAME 0
-#define ZEL_FRAME_ABORTED(frame) (sigsetjmp((frame)->env, 0) != 0)
+#define ZEL_FRAME_ABORTED(frame) (sigsetjmp((frame)->jump, 0) != 0)
 #endif
 
 namespace zel {
 
-// The built-in jump needs five words, which the frame's sigjmp_buf holds
-// many times over.
-static_assert(sizeof(sigjmp_buf) >= 5 * sizeof(void *));
-inline void **quick_jump_buffer(zel_idl_error_frame *frame) {
-    return reinterpret_cast<void **>(&frame->env[0]);
-}
+// A library frame: the jump buffer and the status an abort leaves. The
+// built-in jump needs five words, against the hundreds of bytes of a
+// sigjmp_buf, which every call would otherwise carry on its stack.
+struct Frame {
+#if ZEL_QUICK_FRAME
+    void *jump[5];
+#else
+    sigjmp_buf jump;
+#endif
+    volatile int32_t status;
+};
 
 // Leaves through a library frame with status; a status of 0 arrives as 1,
 // so that an abort is never mistaken for success.
-[[noreturn]] void fail(zel_idl_error_frame *frame, int32_t status);
+[[noreturn]] void fail(Frame *frame, int32_t status);
 
 // Hands a failure caught in a library frame on to an outside caller's frame.
 [[noreturn]] void forward_abort(zel_idl_error_frame *outside, int32_t status);

@@ -49,7 +49,7 @@ inline const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry
 // always wanted, and both tests fold away.
 [[gnu::always_inline]] inline const zel_idl_message_entry *find_message(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-    zel_idl_error_frame *frame, const zel_idl_type_table_object **type_table_out) {
+    zel::Frame *frame, const zel_idl_type_table_object **type_table_out) {
     if (service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
     for (const zel_idl_service_object *s = service; s != nullptr; s = next_service(s)) {
         const uint32_t count = s->msg_counts[kind];

@@ -22,7 +22,7 @@ const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tl
     return e.descriptor;
 }
 
-void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame) {
+void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel::Frame *frame) {
     verify_mandatory_from(tlv_list, [seen](uint32_t type) { return seen[type] != 0; }, frame);
 }
 
@@ -37,7 +37,7 @@ extern "C" ZEL_IDL_API const uint8_t *zel_idl_decode_find_tlv(const uint8_t *tlv
 namespace {
 
 ZEL_UNDER_FRAME void verify_for_outside(const uint8_t *tlv_list, const uint8_t *seen,
-                                        zel_idl_error_frame *frame) {
+                                        zel::Frame *frame) {
     zel::verify_mandatory(tlv_list, seen, frame);
 }
 
@@ -46,7 +46,7 @@ ZEL_UNDER_FRAME void verify_for_outside(const uint8_t *tlv_list, const uint8_t *
 extern "C" ZEL_IDL_API void zel_idl_decode_verify_mandatory(const uint8_t *tlv_list,
                                                             const uint8_t *seen,
                                                             zel_idl_error_frame *outside) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) zel::forward_abort(outside, frame.status);
     verify_for_outside(tlv_list, seen, &frame);
 }

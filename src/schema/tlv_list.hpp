@@ -52,7 +52,7 @@ const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tl
 // come first; the first optional one ends the check.
 template <typename WasSeen>
 void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen,
-                           zel_idl_error_frame *frame) {
+                           zel::Frame *frame) {
     if (entry == nullptr) return;
     for (const uint8_t *p = entry;;) {
         TlvEntry e = read_tlv_entry(p);
@@ -65,6 +65,6 @@ void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen,
 
 // Aborts with ZEL_IDL_E_TLV_MISSING at the first mandatory entry whose type
 // has a zero byte in seen (indexed by type, entries 0 to 15 read).
-void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel_idl_error_frame *frame);
+void verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen, zel::Frame *frame);
 
 }  // namespace zel

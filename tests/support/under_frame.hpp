@@ -3,6 +3,9 @@
 //   int32_t status = zel::fx::under_frame([&](zel_idl_error_frame *frame) {
 //       entry = zel_idl_find_msg(service, 0, 7, frame, &table);
 //   });
+//   int32_t status = zel::fx::under_library_frame([&](zel::Frame *frame) {
+//       entry = zel::find_message(service, 0, 7, frame, &table);
+//   });
 //
 // under_frame sets the frame up the way outside callers of zel_idl_find_msg,
 // zel_idl_decode_verify_mandatory and zel_idl_message_decode_v6 do
@@ -22,8 +25,8 @@
 
 namespace zel::fx {
 
-template <class Work>
-[[gnu::noinline]] void run_under(Work *work, zel_idl_error_frame *frame) {
+template <class Work, class AnyFrame>
+[[gnu::noinline]] void run_under(Work *work, AnyFrame *frame) {
     (*work)(frame);
 }
 
@@ -39,7 +42,7 @@ int32_t under_frame(Work work) {
 
 template <class Work>
 [[gnu::noinline]] int32_t under_library_frame(Work work) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
     run_under(&work, &frame);
     return ZEL_IDL_OK;

@@ -278,7 +278,7 @@ struct Walk {
 
 ZEL_UNDER_FRAME void walk_element(const Bytes &descriptor, const Bytes &value,
                                   const zel_idl_type_table_object *table, Bytes *c, Walk *out,
-                                  zel_idl_error_frame *frame) {
+                                  zel::Frame *frame) {
     uint8_t rejected = 0;
     zel::DecodeContext ctx{c->data(), c->size(), &rejected, frame};
     const uint8_t *in = value.data();
@@ -291,7 +291,7 @@ ZEL_UNDER_FRAME void walk_element(const Bytes &descriptor, const Bytes &value,
 
 void walk(const Bytes &descriptor, const Bytes &value, const zel_idl_type_table_object *table,
           Bytes *c, Walk *out) {
-    zel_idl_error_frame frame;
+    zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) {
         out->status = frame.status;
         return;

@@ -181,7 +181,7 @@ Taken take_by_plan(const std::vector<Elem> &members, uint32_t item_size, uint32_
     Bytes c(c_size, 0xEE);
     uint8_t rejected = 0;
     Taken t;
-    int32_t status = under_frame([&](zel_idl_error_frame *frame) {
+    int32_t status = under_library_frame([&](zel::Frame *frame) {
         zel::DecodeContext ctx{c.data(), c.size(), &rejected, frame};
         const uint8_t *in = items.data();
         uint64_t r = zel::decode_items_by_plan(&table->types[0], count, 0, &in,
@@ -271,7 +271,7 @@ TEST(MemberPlan, EarlierRejectionStillDropsTheValidFlag) {
         SCOPED_TRACE(testing::Message() << "rejected " << int{rejected});
         Bytes c(12, 0);
         uint32_t unread = 99;
-        int32_t status = under_frame([&](zel_idl_error_frame *frame) {
+        int32_t status = under_library_frame([&](zel::Frame *frame) {
             zel::DecodeContext ctx{c.data(), c.size(), &rejected, frame};
             const uint8_t *in = value.data();
             const uint8_t *d = descriptor.data();

@@ -39,7 +39,7 @@ Outcome reference(const Bytes &descriptor, const Bytes &c, uint32_t room, int32_
     Outcome r{ZEL_IDL_OK, std::vector<uint8_t>(room + kGuardLen, kGuard), 0};
     uint32_t left = 0;
     const bool member = mode == zel::kMemberMode;
-    r.status = under_library_frame([&](zel_idl_error_frame *frame) {
+    r.status = under_library_frame([&](zel::Frame *frame) {
         uint8_t *out = r.buf.data();
         uint32_t value_room = room;
         if (member) {

@@ -17,7 +17,7 @@ using zel::fx::under_library_frame;
 // Recurses depth levels, writing its depth on the way down, and fails at
 // the bottom; code after the inner call counts how often it ran.
 [[gnu::noinline]] void descend(int depth, int32_t status, int *deepest, int *returned,
-                               zel_idl_error_frame *frame) {
+                               zel::Frame *frame) {
     if (depth < 0) return;
     *deepest = depth;
     if (depth == 0) zel::fail(frame, status);
@@ -35,7 +35,7 @@ TEST(ErrorFrame, AbortDeliversItsStatusAndAZeroArrivesAsOne) {
     };
     for (const Case &c : cases) {
         int deepest = -1, returned = 0;
-        int32_t status = under_library_frame([&](zel_idl_error_frame *frame) {
+        int32_t status = under_library_frame([&](zel::Frame *frame) {
             descend(12, c.raised, &deepest, &returned, frame);
         });
         EXPECT_EQ(status, c.returned) << "raised " << c.raised;
@@ -46,14 +46,14 @@ TEST(ErrorFrame, AbortDeliversItsStatusAndAZeroArrivesAsOne) {
 
 TEST(ErrorFrame, OwnerThatCompletesReturnsOk) {
     int runs = 0;
-    EXPECT_EQ(under_library_frame([&](zel_idl_error_frame *) { ++runs; }), ZEL_IDL_OK);
+    EXPECT_EQ(under_library_frame([&](zel::Frame *) { ++runs; }), ZEL_IDL_OK);
     EXPECT_EQ(runs, 1);
 }
 
 TEST(ErrorFrame, FramesNestAndEachAbortReachesItsOwnOwner) {
     int32_t inner = 0;
-    int32_t outer = under_library_frame([&](zel_idl_error_frame *outer_frame) {
-        inner = under_library_frame([](zel_idl_error_frame *f) { zel::fail(f, ZEL_IDL_E_LENGTH); });
+    int32_t outer = under_library_frame([&](zel::Frame *outer_frame) {
+        inner = under_library_frame([](zel::Frame *f) { zel::fail(f, ZEL_IDL_E_LENGTH); });
         zel::fail(outer_frame, ZEL_IDL_E_TOO_MANY);
     });
     EXPECT_EQ(inner, ZEL_IDL_E_LENGTH);
@@ -67,7 +67,7 @@ TEST(ErrorFrame, AbortLeavesTheSignalMaskAsItFindsIt) {
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
     ASSERT_EQ(sigprocmask(SIG_UNBLOCK, &usr1, &before), 0);
-    int32_t status = under_library_frame([&](zel_idl_error_frame *frame) {
+    int32_t status = under_library_frame([&](zel::Frame *frame) {
         sigprocmask(SIG_BLOCK, &usr1, nullptr);
         zel::fail(frame, ZEL_IDL_E_ARGUMENT);
     });
@@ -85,7 +85,7 @@ TEST(ErrorFrame, OutsideFramesReceiveFailuresOfTheCallsThatTakeThem) {
     sigaddset(&usr1, SIGUSR1);
     ASSERT_EQ(sigprocmask(SIG_UNBLOCK, &usr1, &before), 0);
     int32_t inner = 0;
-    int32_t outer = under_library_frame([&](zel_idl_error_frame *library_frame) {
+    int32_t outer = under_library_frame([&](zel::Frame *library_frame) {
         inner = under_frame([&](zel_idl_error_frame *outside) {
             sigprocmask(SIG_BLOCK, &usr1, nullptr);
             zel_idl_find_msg(nullptr, 0, 1, outside, nullptr);

@@ -21,7 +21,7 @@ struct Found {
 
 Found find(uint32_t kind, uint32_t id) {
     Found f;
-    int32_t status = zel::fx::under_library_frame([&](zel_idl_error_frame *frame) {
+    int32_t status = zel::fx::under_library_frame([&](zel::Frame *frame) {
         f.entry = zel::find_message(&zel_example_device_service, kind, id, frame, &f.table);
     });
     EXPECT_EQ(status, ZEL_IDL_OK) << kind << "/" << id;
