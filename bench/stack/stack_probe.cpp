@@ -93,8 +93,22 @@ bool measure(const char *what, unsigned depth, Call call, size_t base) {
     return true;
 }
 
+// The same TLVs, last first: a payload against list order, which the decoder
+// looks up through its second, indexed loop.
+std::vector<uint8_t> reversed_tlvs(const std::vector<uint8_t> &wire) {
+    std::vector<std::vector<uint8_t>> tlvs;
+    for (size_t at = 0; at + 3 <= wire.size();) {
+        size_t len = 3 + (wire[at + 1] | (wire[at + 2] << 8));
+        tlvs.emplace_back(wire.begin() + static_cast<long>(at), wire.begin() + static_cast<long>(at + len));
+        at += len;
+    }
+    std::vector<uint8_t> out;
+    for (auto t = tlvs.rbegin(); t != tlvs.rend(); ++t) out.insert(out.end(), t->begin(), t->end());
+    return out;
+}
+
 template <typename Msg>
-bool measure_shape(const char *name, uint32_t id, size_t base) {
+bool measure_shape(const char *name, uint32_t id, size_t base, bool reversed = false) {
     auto tables = bench::make_shape_service();
     Msg m;
     bench::fill(&m);
@@ -105,6 +119,7 @@ bool measure_shape(const char *name, uint32_t id, size_t base) {
     if (zel_idl_message_encode(call.service, 0, id, &m, sizeof m, call.wire.data(), 16384, &len) != 0)
         return false;
     call.wire.resize(len);
+    if (reversed) call.wire = reversed_tlvs(call.wire);
     return measure(name, 0, std::move(call), base);
 }
 
@@ -121,5 +136,7 @@ int main() {
     ok &= measure_shape<bench::SmallMsg>("S", bench::kSmallId, base);
     ok &= measure_shape<bench::MediumMsg>("M", bench::kMediumId, base);
     ok &= measure_shape<bench::BulkMsg>("B", bench::kBulkId, base);
+    ok &= measure_shape<bench::SmallMsg>("S_reversed", bench::kSmallId, base, true);
+    ok &= measure_shape<bench::MediumMsg>("M_reversed", bench::kMediumId, base, true);
     return ok ? 0 : 1;
 }
