@@ -10,6 +10,7 @@
 #include "decode/c_struct_bounds.hpp"
 #include "decode/element_decode.hpp"
 #include "decode/seen_set.hpp"
+#include "decode/short_tlv_decode.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -23,6 +24,9 @@ namespace {
 constexpr uint32_t kResponseKind = 1;
 constexpr uint32_t kResponseTlvType = 2;
 constexpr uint32_t kFirstSkippableType = 16;
+// No TLV has this type: the result byte's test for messages that are not
+// responses.
+constexpr uint32_t kNoTlvType = 0x100;
 
 // A TLV whose header was taken: its value lies inside the payload.
 struct Tlv {
@@ -35,9 +39,9 @@ struct Tlv {
 // the lookup; it lives in the decoding call's stack frame and holds nothing
 // with a destructor.
 struct PayloadState {
-    zel::SeenSet seen;    // listed types that arrived
-    uint32_t kind;        // the message kind
-    uint8_t result_byte;  // a response's result, from its TLV 2
+    zel::SeenSet seen;       // listed types that arrived, once the first loop lost its order
+    uint32_t result_type;    // TLV 2 for a response, else no type: the TLV giving the result
+    uint8_t result_byte;     // a response's result, from its TLV 2
     uint8_t rejected;
 };
 
@@ -57,25 +61,63 @@ struct PayloadState {
     return t;
 }
 
-// One listed TLV: refused when it came before, else its value must be
-// consumed exactly by its element. A response's result byte is the low byte
-// of TLV 2's result, read from the payload before any value check can touch
-// the decoded copy; an empty value carries no result, which counts as 0.
-// The rejected flag starts afresh for each TLV, so a value rejected in one
-// TLV cannot drop a later one. Returns where the entry's descriptor ended.
-[[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
-    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
-    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    if (!s->seen.add(t.type)) zel::fail(ctx.frame, ZEL_IDL_E_TLV_REPEATED);
-    if (s->kind == kResponseKind && t.type == kResponseTlvType)
-        s->result_byte = t.length != 0 ? t.value[0] : 0;
+// A listed type that came before is refused.
+[[gnu::always_inline]] inline void refuse_repeated(PayloadState *s, const Tlv &t,
+                                                   zel::Frame *frame) {
+    if (!s->seen.add(t.type)) zel::fail(frame, ZEL_IDL_E_TLV_REPEATED);
+}
+
+// Any TLV value but the plain scalars and short texts, whose paths below keep
+// everything in the framing loop's registers: the element decoder's other
+// paths (decode_element's, less the forms already decided) read it through
+// cursors in memory, here, off the loop's frame. The rejected
+// flag starts afresh for each TLV, so a value rejected in one TLV cannot
+// drop a later one; only these paths read or raise it. Returns where the
+// entry's descriptor ended.
+[[gnu::noinline]] const uint8_t *decode_tlv_value(PayloadState *s, const Tlv &t,
+                                                  const zel::TlvEntry &entry,
+                                                  const zel_idl_type_table_object *table,
+                                                  const zel::DecodeContext &ctx) {
     s->rejected = 0;
     const uint8_t *value = t.value;
     const uint8_t *descriptor = entry.descriptor;
-    uint32_t unread = zel::decode_element(0, &value, t.length, static_cast<int32_t>(entry.mode),
-                                          &descriptor, table, ctx);
+    const auto mode = static_cast<int32_t>(entry.mode);
+    uint32_t unread;
+    if (zel::is_short_plain_array(descriptor[0])) {
+        unread = zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx);
+    } else if (zel::is_short_struct(descriptor[0])) {
+        unread = zel::decode_short_struct(0, &value, t.length, mode, &descriptor, table, ctx);
+    } else {
+        unread = zel::decode_general_element(0, &value, t.length, mode, &descriptor, table, ctx);
+    }
     if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
     return descriptor;
+}
+
+// One listed TLV, not a repeat: its value must be consumed exactly by its
+// element. A response's result byte is the low byte of TLV 2's result, read
+// from the payload before any value check can touch the decoded copy; an
+// empty value carries no result, which counts as 0. Returns where the
+// entry's descriptor ended.
+[[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
+    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
+    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    if (t.type == s->result_type) s->result_byte = t.length != 0 ? t.value[0] : 0;
+    const uint8_t *descriptor = entry.descriptor;
+    if (zel::is_short_scalar(descriptor[0])) {
+        zel::decode_scalar_tlv(t.value, t.length, entry.mode, descriptor[0], descriptor[1], ctx);
+        return descriptor + zel::kShortScalarSize;
+    }
+    if (zel::is_wide_scalar(descriptor[0])) {
+        zel::decode_scalar_tlv(t.value, t.length, entry.mode, descriptor[0] & ZEL_IDL_T_MASK,
+                               zel::load_le16(descriptor + 1), ctx);
+        return descriptor + zel::kWideScalarSize;
+    }
+    if (zel::is_short_string(descriptor[0])) {
+        zel::decode_short_string_tlv(t.value, t.length, entry.mode, descriptor, ctx);
+        return descriptor + zel::kShortStringSize;
+    }
+    return decode_tlv_value(s, t, entry, table, ctx);
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
@@ -97,6 +139,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     for (;;) {
         zel::TlvEntry entry;
         if (lookup.find(t.type, &entry)) {
+            refuse_repeated(s, t, ctx.frame);
             lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
         } else {
             refuse_unlisted_low_type(t, ctx.frame);
@@ -108,22 +151,27 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 
 // The read position stays in this loop's locals: each value is handed to
 // its element at its own cursor, and the loop steps over it by the TLV's
-// length. Returns the first mandatory entry not proven to have arrived.
+// length. While the arrivals are the list's first entries in list order,
+// the guess is never an entry that came before, so the seen set is filled
+// only when that ends (see InOrderLookup). Returns the first mandatory
+// entry not proven to have arrived.
 [[gnu::always_inline]] inline const uint8_t *decode_payload(
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    zel::InOrderLookup lookup(tlv_list);
+    zel::InOrderLookup lookup(tlv_list, &s->seen);
     while (left != 0) {
         Tlv t = take_tlv(cursor, left, ctx.frame);
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
+                if (!lookup.gapless()) refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
                 break;
             case zel::Onward::unlisted:
                 refuse_unlisted_low_type(t, ctx.frame);
                 break;
             case zel::Onward::look_before:
+                lookup.fill_seen();
                 decode_against_list_order(s, tlv_list, lookup.guess(), t, cursor, left, table,
                                           ctx);
                 return lookup.first_unproven_entry();
@@ -146,7 +194,7 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
     auto *c_lo = static_cast<uint8_t *>(c_struct);
     if (c_size != 0) std::memset(c_lo, 0, c_size);
 
-    PayloadState s{zel::SeenSet(), kind, 0, 0};
+    PayloadState s{zel::SeenSet(), kind == kResponseKind ? kResponseTlvType : kNoTlvType, 0, 0};
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
     const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
     if (s.result_byte != 0) return;

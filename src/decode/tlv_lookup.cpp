@@ -16,6 +16,15 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
     return nullptr;
 }
 
+void add_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen) {
+    for (const uint8_t *p = tlv_list; p != stop;) {
+        TlvEntry e = read_tlv_entry(p);
+        seen->add(e.type);
+        if (is_last_entry(e)) return;
+        p = next_tlv_entry(e);
+    }
+}
+
 EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uint32_t tlv_type) {
     const uint8_t *p = tlv_list;
     for (uint32_t searched = 0; p != stop && searched < kShortSearchEntries; ++searched) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "decode/seen_set.hpp"
 #include "schema/tlv_list.hpp"
 
 namespace zel {
@@ -30,6 +31,10 @@ namespace zel {
 // The entry of tlv_type after the entry at `entry`, in list order; null
 // when none of the entries after it lists that type.
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type);
+
+// Adds to *seen the type of every entry from the list's start up to, not
+// including, the entry at `stop` (null: to the list's end).
+void add_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen);
 
 // The entry of tlv_type from the list's start up to, not including, the
 // entry at `stop` (null: to the list's end), among the first
@@ -62,9 +67,25 @@ enum class Onward {
 // entries are proven present as they pass: those entries all arrived, and
 // if one of them was optional, it ends the mandatory check before any entry
 // that did not. The first gap fixes where the check must start.
+//
+// No gap also means that the arrivals so far are the entries before the
+// guess, each once: a TLV that matches the guess cannot be a repeat, and
+// the seen set, which the decoder then need not fill, is those entries'
+// types. It is filled from them when the first gap comes (or the second
+// loop takes over, see fill_seen), and the decoder keeps it from then on.
 class InOrderLookup {
   public:
-    explicit InOrderLookup(const uint8_t *tlv_list) : list_(tlv_list), guess_(tlv_list) {}
+    InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
+        : list_(tlv_list), guess_(tlv_list), seen_(seen) {}
+
+    // Every entry before the guess was matched, in list order: the seen set
+    // is still empty and a match cannot be a repeat.
+    [[gnu::always_inline]] bool gapless() const { return (state_ & kGapless) != 0; }
+
+    // Makes the seen set whole before another lookup takes over.
+    void fill_seen() {
+        if (gapless()) add_types_before(list_, guess_, seen_);
+    }
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
         if (guess_ != nullptr) {
@@ -117,12 +138,14 @@ class InOrderLookup {
 
     void note_gap() {
         if ((state_ & kGapless) == 0) return;
+        add_types_before(list_, guess_, seen_);
         unproven_ = proof_end();
         state_ &= ~kGapless;
     }
 
     const uint8_t *list_;      // null for a message without TLVs
     const uint8_t *guess_;     // the entry after the previous match
+    SeenSet *seen_;            // the decoder's, filled here when the first gap comes
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
     // One word, so that it stays in a register: the matched entries'
     // headers or-ed (bits 0-7) and the two flags above them.

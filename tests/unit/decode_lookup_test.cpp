@@ -74,7 +74,8 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
     std::vector<zel::TlvEntry> entries = entries_of(list);
     for (size_t before = 0; before <= entries.size(); ++before) {
         for (bool went_back : {false, true}) {
-            zel::InOrderLookup lookup(list.data());
+            zel::SeenSet seen;
+            zel::InOrderLookup lookup(list.data(), &seen);
             if (before > 0) {
                 const zel::TlvEntry &m = entries[before - 1];
                 lookup.decoded(m, zel::skip_descriptor(m.descriptor));
@@ -109,7 +110,8 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
         }
     }
     zel::TlvEntry none{};
-    EXPECT_EQ(zel::InOrderLookup(nullptr).find(0, &none), zel::Onward::unlisted);
+    zel::SeenSet seen;
+    EXPECT_EQ(zel::InOrderLookup(nullptr, &seen).find(0, &none), zel::Onward::unlisted);
 }
 
 // Looking back before the guess is for short lists: past kShortSearchEntries
@@ -124,7 +126,8 @@ TEST(TlvLookup, InOrderLooksBackOnlyOverAShortStretch) {
     std::vector<zel::TlvEntry> entries = entries_of(list);
     const zel::TlvEntry &last = entries.back();
     for (uint32_t i = 0; i + 1 < n; ++i) {
-        zel::InOrderLookup lookup(list.data());
+        zel::SeenSet seen;
+        zel::InOrderLookup lookup(list.data(), &seen);
         lookup.decoded(last, zel::skip_descriptor(last.descriptor));  // past the end
         zel::TlvEntry got{};
         zel::Onward where = lookup.find(0x20 + i, &got);

@@ -1,5 +1,6 @@
 // Elements whose short descriptors the decoder reads on roads of their
-// own: plain scalars at two-byte offsets, plain arrays and aggregates of one
+// own: plain scalars at one- and two-byte offsets and short texts, which a
+// TLV's framing loop decodes itself, plain arrays and aggregates of one
 // item with a single flag byte. Each must decode exactly as its general
 // form does (the same element with an empty second flag byte): the same
 // status and the same structure for every truncation of the value, every
@@ -105,6 +106,28 @@ TEST_P(ShortForm, DecodesAsItsGeneralForm) {
 // An explicit OFFSET16 keeps the two-byte offset even below 256, so the
 // valid flag can lie before the structure.
 Elem at_offset16(Elem e) { return with_flags(e, ZEL_IDL_F_OFFSET16); }
+
+Elem fixed_text(uint32_t offset, uint32_t bound) {
+    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
+                .bound = bound};
+}
+
+// The framing loop's own: the value's length against the scalar's size,
+// fields ending at and past the structure's end, flags before its start.
+INSTANTIATE_TEST_SUITE_P(
+    ScalarsAndTexts, ShortForm,
+    testing::Values(
+        FormCase{"u8_at_0", plain(ZEL_IDL_T_PLAIN_1, 0), 0, 3, {7}},
+        FormCase{"u16_at_2", plain(ZEL_IDL_T_PLAIN_2, 2), 0, 6, {7, 8}},
+        FormCase{"u32_at_255", plain(ZEL_IDL_T_PLAIN_4, 255), 240, 262, {7, 8, 9, 10}},
+        FormCase{"u64_at_9", plain(ZEL_IDL_T_PLAIN_8, 9), 0, 20, {1, 2, 3, 4, 5, 6, 7, 8}},
+        FormCase{"text", string(3, 5), 0, 12, {'a', 'b', 'c', 'd', 'e'}},
+        FormCase{"text_above_bound", string(3, 4), 0, 10, {'a', 'b', 'c', 'd', 'e'}},
+        FormCase{"text_long", string(250, 40), 250, 295,
+                 Bytes(40, 'x')},
+        FormCase{"fixed_text", fixed_text(1, 3), 0, 7, {'a', 'b', 'c'}},
+        FormCase{"fixed_text_empty", fixed_text(2, 0), 0, 4, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     WideScalars, ShortForm,

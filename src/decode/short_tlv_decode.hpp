@@ -1,0 +1,79 @@
+// TLVs whose whole value is a plain scalar or a short text, decoded by the
+// framing loop itself.
+//
+// The value is the TLV's own: its start and length are the loop's locals,
+// and the field lies at its descriptor's one-byte offset from the
+// structure's start (two bytes for a wide scalar), so every C bounds test
+// is one 32-bit compare and no cursor needs a place in memory. The steps and their order are the element
+// decoder's (valid flag, count, bound, wire bytes, C bounds, the copy, then
+// the value consumed exactly); a value of the wrong length leaves through a
+// cold path that takes the same steps.
+#pragma once
+
+#include <cstdint>
+
+#include "decode/c_struct_bounds.hpp"
+#include "decode/short_copy.hpp"
+#include "schema/bytes.hpp"
+#include "schema/error_frame.hpp"
+#include "zel_idl.h"
+
+namespace zel {
+
+// An optional TLV's flag, tlv_mode bytes before the field (mode 1 to 15,
+// field below 2^16), raised before anything of the value is read.
+[[gnu::always_inline]] inline void raise_near_valid_flag(uint32_t tlv_mode, uint32_t field,
+                                                         const DecodeContext &ctx) {
+    if (field < tlv_mode || !c_near_range_fits(ctx, field - tlv_mode, 1))
+        fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    ctx.c_lo[field - tlv_mode] = 1;
+}
+
+// A scalar whose value is not exactly its size, or whose field does not fit:
+// the wire bytes are tested first, then the field, and a value longer than
+// the scalar fails only once the scalar is stored.
+[[gnu::cold, gnu::noinline]] inline void decode_misfit_scalar_tlv(const uint8_t *value,
+                                                                  uint32_t length, uint32_t type,
+                                                                  uint32_t field,
+                                                                  const DecodeContext &ctx) {
+    const uint32_t size = 1u << type;
+    if (length >= size && c_near_range_fits(ctx, field, size))
+        copy_plain_item(ctx.c_lo + field, value, type);
+    fail(ctx.frame, ZEL_IDL_E_LENGTH);
+}
+
+// A TLV's value that is a plain scalar of `type` at field (below 2^16): a
+// short scalar (see is_short_scalar) or a wide one (is_wide_scalar).
+[[gnu::always_inline]] inline void decode_scalar_tlv(const uint8_t *value, uint32_t length,
+                                                     uint32_t tlv_mode, uint32_t type,
+                                                     uint32_t field, const DecodeContext &ctx) {
+    if (tlv_mode != 0) raise_near_valid_flag(tlv_mode, field, ctx);
+    const uint32_t size = 1u << type;
+    if (length != size || !c_near_range_fits(ctx, field, size)) [[unlikely]]
+        decode_misfit_scalar_tlv(value, length, type, field, ctx);
+    copy_plain_item(ctx.c_lo + field, value, type);
+}
+
+// A TLV's value that is a short text (see is_short_string) at desc: a
+// variable text is the whole value, a fixed one its bound of characters.
+[[gnu::always_inline]] inline void decode_short_string_tlv(const uint8_t *value, uint32_t length,
+                                                           uint32_t tlv_mode, const uint8_t *desc,
+                                                           const DecodeContext &ctx) {
+    const uint32_t flags = desc[0];
+    const uint32_t field = desc[1];
+    const uint32_t bound = desc[2];
+    if (tlv_mode != 0) raise_near_valid_flag(tlv_mode, field, ctx);
+    uint32_t count = bound;
+    if (flags & ZEL_IDL_F_VARLEN) {
+        count = length;
+        if (count > bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+    }
+    if (count > length || !c_near_range_fits(ctx, field, count + 1))
+        fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    uint8_t *dst = ctx.c_lo + field;
+    copy_short(dst, value, count);
+    dst[count] = 0;
+    if (count != length) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+}
+
+}  // namespace zel
