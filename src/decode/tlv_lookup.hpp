@@ -12,7 +12,7 @@
 // decoder's second loop takes over, with a lookup that keeps the place of
 // every entry its walks have passed, by type, and walks over each entry
 // once more at most: whatever the order, a payload costs what one in list
-// order does plus a few walks of the list. The places take 512 bytes, which
+// order does plus a few walks of the list. Its index takes 320 bytes, which
 // only the second loop's frame holds; payloads in list order never pay that
 // stack.
 //
@@ -156,18 +156,19 @@ class InOrderLookup {
 
 // The lookup of the decoder's second loop, for payloads against list order.
 // The guess is still tried first (a payload may return to list order), then
-// the places already known, then a walk on from the first entry no walk has
-// passed yet, which notes each entry's place as it goes.
+// the entries already known, then a walk on from the first entry no walk has
+// passed yet, which notes each entry as it goes.
+//
+// An entry is known by its number in the list, a byte per type, and found
+// from the place of every eighth entry: at most seven entries are stepped
+// over to reach it. That is 320 bytes of stack, where a place per type
+// would take 512.
 class IndexedLookup {
   public:
     // guess as InOrderLookup left it.
     IndexedLookup(const uint8_t *tlv_list, const uint8_t *guess)
         : list_(tlv_list), guess_(guess), frontier_(tlv_list) {
-        // Every place kNotPlaced, in two halves: gcc fills each with sixteen
-        // vector stores on x86-64, where it fills the whole with a string
-        // instruction that starts slowly and runs 64 steps.
-        std::fill(place_, place_ + 128, kNotPlaced);
-        std::fill(place_ + 128, place_ + 256, kNotPlaced);
+        std::fill(number_, number_ + 256, kNotKnown);
     }
 
     // The entry listing tlv_type, into *found; false when none does.
@@ -194,22 +195,32 @@ class IndexedLookup {
     }
 
   private:
-    // A type whose entry no walk has passed yet has this place; offsets
-    // from it on are not kept.
-    static constexpr uint16_t kNotPlaced = 0xFFFFu;
+    // The number of a type no walk has passed yet, and the first number not
+    // kept: the entries from it on, or from a group of eight whose place
+    // would not fit 16 bits, are searched for from there instead.
+    static constexpr uint8_t kNotKnown = 0xFF;
+    static constexpr uint32_t kGroupShift = 3;  // eight entries a place
+    static constexpr uint32_t kFarPlace = 0xFFFF;
 
     const uint8_t *known_entry(uint32_t tlv_type) const {
-        if (tlv_type > 0xFFu || place_[tlv_type] == kNotPlaced) return nullptr;
-        return list_ + place_[tlv_type];
+        if (tlv_type > 0xFFu || number_[tlv_type] == kNotKnown) return nullptr;
+        const uint32_t number = number_[tlv_type];
+        const uint8_t *p = list_ + place_[number >> kGroupShift];
+        for (uint32_t i = number & ((1u << kGroupShift) - 1); i != 0; --i)
+            p = next_tlv_entry(read_tlv_entry(p));
+        return p;
     }
 
     const uint8_t *walk_on(uint32_t tlv_type);
 
     const uint8_t *list_;
-    const uint8_t *guess_;     // the entry after the previous match, or null
-    const uint8_t *frontier_;  // the first entry no walk has passed; null past the end
-    // By type, the offset in the list of the first entry walks have passed.
-    uint16_t place_[256];
+    const uint8_t *guess_;          // the entry after the previous match, or null
+    const uint8_t *frontier_;       // the first entry no walk has passed; null past the end
+    uint32_t frontier_number_ = 0;  // its number in the list
+    // By type, the number of the first entry walks have passed with it.
+    uint8_t number_[256];
+    // The offset in the list of entries 0, 8, 16 and so on, as walks pass them.
+    uint16_t place_[256 >> kGroupShift];
 };
 
 }  // namespace zel

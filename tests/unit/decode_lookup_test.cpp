@@ -221,6 +221,33 @@ TEST(TlvLookup, IndexedAgreesPastWhatAPlaceHolds) {
     expect_indexed_agrees_along_runs(list, listed, 5);
 }
 
+// Every type listed once: 16 mandatory entries, then 240 optional ones, so
+// the last entry's number is past what the index keeps.
+TlvList every_type_list() {
+    TlvList list;
+    for (uint32_t t = 0; t < 16; ++t) list.mandatory(t, desc(plain(ZEL_IDL_T_PLAIN_2, 2 * t)));
+    for (uint32_t t = 16; t < 256; ++t) list.optional(t, 1, desc(plain(ZEL_IDL_T_PLAIN_2, 4 * t)));
+    return list;
+}
+
+TEST(TlvLookup, IndexedAgreesOverEveryType) {
+    std::vector<uint32_t> listed;
+    for (uint32_t t = 0; t < 256; ++t) listed.push_back(t);
+    expect_indexed_agrees_along_runs(every_type_list().bytes(), listed, 6);
+    // The last entries first, then the rest from the top down.
+    const Bytes list = every_type_list().bytes();
+    zel::IndexedLookup lookup(list.data(), list.data());
+    for (uint32_t k = 0; k < 256; ++k) {
+        const uint32_t type = k < 2 ? 254 + k : 255 - k;
+        uint32_t want_mode = 77;
+        const uint8_t *want = reference_find(list, type, &want_mode);
+        zel::TlvEntry got{};
+        ASSERT_TRUE(lookup.find(type, &got)) << type;
+        EXPECT_EQ(got.descriptor, want) << type;
+        EXPECT_EQ(got.mode, want_mode) << type;
+    }
+}
+
 // Sixteen optional u16 TLVs decode the same in any arrival order.
 TEST(TlvLookup, AnyArrivalOrderDecodesTheSame) {
     DecodeBed bed;
@@ -413,8 +440,10 @@ std::vector<uint8_t> random_arrivals(std::mt19937 &rng, const std::vector<uint8_
     auto insert_anywhere = [&](uint8_t t) {
         types.insert(types.begin() + static_cast<long>(rng() % (types.size() + 1)), t);
     };
-    if (rng() % 3 == 0) insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
-    if (rng() % 5 == 0) insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
+    if (!unlisted_high.empty() && rng() % 3 == 0)
+        insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
+    if (!unlisted_high.empty() && rng() % 5 == 0)
+        insert_anywhere(unlisted_high[rng() % unlisted_high.size()]);
     if (rng() % 8 == 0) insert_anywhere(static_cast<uint8_t>(4 + rng() % 10));  // low, unlisted
     if (rng() % 6 == 0 && !types.empty()) insert_anywhere(types[rng() % types.size()]);
     return types;
@@ -464,6 +493,14 @@ TEST(TlvLookup, DecodingAgreesWithTheStepByStepOnePastWhatAPlaceHolds) {
     for (uint32_t i = 0; i < kFarTypes; ++i) listed.push_back(static_cast<uint8_t>(0x40 + i));
     expect_decoder_agrees_with_reference(far_list(), 4 + 4 * kFarTypes, listed, {0x31, 0x32}, 200,
                                          9);
+}
+
+// The same through a list of every type, whose last entries the second
+// loop's index does not number.
+TEST(TlvLookup, DecodingAgreesWithTheStepByStepOneOverEveryType) {
+    std::vector<uint8_t> listed;
+    for (uint32_t t = 0; t < 256; ++t) listed.push_back(static_cast<uint8_t>(t));
+    expect_decoder_agrees_with_reference(every_type_list(), 4 * 256, listed, {}, 300, 10);
 }
 
 }  // namespace
