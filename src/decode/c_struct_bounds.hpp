@@ -52,7 +52,8 @@ inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
 // The offset distance bytes before offset; fails when that lies before the
 // structure's start.
-[[gnu::always_inline]] inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset, uint32_t distance) {
+[[gnu::always_inline]] inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset,
+                                                       uint32_t distance) {
     if (offset < distance) fail(ctx.frame, ZEL_IDL_E_LENGTH);
     return offset - distance;
 }

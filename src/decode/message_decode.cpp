@@ -10,6 +10,7 @@
 #include "decode/c_struct_bounds.hpp"
 #include "decode/element_decode.hpp"
 #include "decode/seen_set.hpp"
+#include "decode/short_copy.hpp"
 #include "decode/short_tlv_decode.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"
@@ -180,10 +181,10 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     return lookup.first_unproven_entry();
 }
 
-// The structure is cleared in one fill first: fields and valid flags of
-// whatever does not arrive read as zero. After the payload, the mandatory
-// entries the arrivals did not already prove present are looked up in the
-// seen set.
+// The structure is cleared in one fill first (a few stores for the commonest
+// sizes, memset beyond them): fields and valid flags of whatever does not
+// arrive read as zero. After the payload, the mandatory entries the
+// arrivals did not already prove present are looked up in the seen set.
 void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
                     const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
                     uint32_t c_struct_len, zel::Frame *frame) {
@@ -192,7 +193,7 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
     uint32_t c_size = msg->c_struct_size;
     if (c_size > c_struct_len) zel::fail(frame, ZEL_IDL_E_NO_ROOM);
     auto *c_lo = static_cast<uint8_t *>(c_struct);
-    if (c_size != 0) std::memset(c_lo, 0, c_size);
+    zel::clear_short(c_lo, c_size);
 
     PayloadState s{zel::SeenSet(), kind == kResponseKind ? kResponseTlvType : kNoTlvType, 0, 0};
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};

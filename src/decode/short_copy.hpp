@@ -1,7 +1,9 @@
-// Copies of a few bytes without a call into the C library.
+// Copies and fills of a few bytes without a call into the C library.
 //
 // Texts and aggregate members are mostly a handful of bytes long, and a
-// call of memcpy for them costs more than the bytes. Two moves of a fixed
+// call of memcpy for them costs more than the bytes; most messages' C
+// structures are a few dozen bytes, and a call of memset costs about as
+// much as the stores that clear them. Two moves of a fixed
 // width, one from the start and one ending at the end, cover every length
 // from that width to twice it; where they overlap they write the same
 // bytes. Longer copies go to memcpy.
@@ -43,6 +45,37 @@ template <uint32_t W>
         move_ends<2>(dst, src, n);
     } else if (n != 0) {
         dst[0] = src[0];
+    }
+}
+
+template <uint32_t W>
+[[gnu::always_inline]] inline void clear_ends(uint8_t *dst, uint32_t n) {
+    struct Chunk {
+        uint8_t b[W];
+    };
+    const Chunk zero{};
+    std::memcpy(dst, &zero, W);
+    std::memcpy(dst + n - W, &zero, W);
+}
+
+// Sets n bytes to zero, nothing outside them. From 16 to 64 bytes, two
+// moves of 16 from the start and two ending at the end, which meet.
+[[gnu::always_inline]] inline void clear_short(uint8_t *dst, uint32_t n) {
+    if (n >= 16) {
+        if (n > 64) {
+            std::memset(dst, 0, n);
+            return;
+        }
+        clear_ends<16>(dst, n);                    // [0, 16) and [n - 16, n)
+        if (n > 32) clear_ends<16>(dst + 16, n - 32);  // [16, 32) and [n - 32, n - 16)
+    } else if (n >= 8) {
+        clear_ends<8>(dst, n);
+    } else if (n >= 4) {
+        clear_ends<4>(dst, n);
+    } else if (n >= 2) {
+        clear_ends<2>(dst, n);
+    } else if (n != 0) {
+        dst[0] = 0;
     }
 }
 

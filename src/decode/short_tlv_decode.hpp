@@ -4,10 +4,10 @@
 // The value is the TLV's own: its start and length are the loop's locals,
 // and the field lies at its descriptor's one-byte offset from the
 // structure's start (two bytes for a wide scalar), so every C bounds test
-// is one 32-bit compare and no cursor needs a place in memory. The steps and their order are the element
-// decoder's (valid flag, count, bound, wire bytes, C bounds, the copy, then
-// the value consumed exactly); a value of the wrong length leaves through a
-// cold path that takes the same steps.
+// is one 32-bit compare and no cursor needs a place in memory. The steps
+// and their order are the element decoder's (valid flag, count, bound, wire
+// bytes, C bounds, the copy, then the value consumed exactly); a scalar of
+// the wrong length leaves through a cold path that takes the same steps.
 #pragma once
 
 #include <cstdint>

@@ -97,6 +97,20 @@ TEST(MessageDecode, ClearsOnlyTheMessageStructure) {
     EXPECT_EQ(d.c, (Bytes{0x2C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Every structure size the clearing treats apart (none, a byte, stores of 2
+// to 16 bytes meeting in the middle, memset past 64), each with room to
+// spare: exactly c_struct_size bytes become zero.
+TEST(MessageDecode, ClearsExactlyTheStructureAtEverySize) {
+    for (uint32_t size = 0; size <= 80; ++size) {
+        DecodeBed bed;
+        bed.message(size, TlvList().optional(0x10, 0, desc(plain(ZEL_IDL_T_PLAIN_1, 0))));
+        Decoded d = bed.decode({}, 0, 1, size + 9);
+        ASSERT_EQ(d.status, 0) << size;
+        EXPECT_TRUE(d.guards_intact) << size;
+        EXPECT_EQ(d.c, Bytes(size, 0)) << size;
+    }
+}
+
 TEST(MessageDecode, StructureTooSmallIsLeftUntouched) {
     DecodeBed bed;
     bed.message(12, example_list());
