@@ -28,32 +28,27 @@ struct DecodeContext {
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
 // True when size bytes at offset lie inside the structure.
-[[gnu::always_inline]] inline bool c_range_fits(const DecodeContext &ctx, uint64_t offset,
-                                                uint64_t size) {
+inline bool c_range_fits(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
     return offset <= ctx.c_size && size <= ctx.c_size - offset;
 }
 
 // The same for a store at an offset below 2^16 from the structure's start,
 // no longer than 2^16 bytes: the sum fits 32 bits, so the test is one 32-bit
 // compare on every target.
-[[gnu::always_inline]] inline bool c_near_range_fits(const DecodeContext &ctx, uint32_t offset,
-                                                     uint32_t size) {
+inline bool c_near_range_fits(const DecodeContext &ctx, uint32_t offset, uint32_t size) {
     return offset + size <= ctx.c_size;
 }
 
 // The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
-// when they do not lie inside the structure. Inline everywhere: a call
-// would cost more than the test, and a frame on the walkers' every level.
-[[gnu::always_inline]] inline uint8_t *c_place(const DecodeContext &ctx, uint64_t offset,
-                                               uint64_t size) {
+// when they do not lie inside the structure.
+inline uint8_t *c_place(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
     if (!c_range_fits(ctx, offset, size)) fail(ctx.frame, ZEL_IDL_E_LENGTH);
     return ctx.c_lo + offset;
 }
 
 // The offset distance bytes before offset; fails when that lies before the
 // structure's start.
-[[gnu::always_inline]] inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset,
-                                                       uint32_t distance) {
+inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset, uint32_t distance) {
     if (offset < distance) fail(ctx.frame, ZEL_IDL_E_LENGTH);
     return offset - distance;
 }

@@ -68,17 +68,16 @@ struct PayloadState {
     if (!s->seen.add(t.type)) zel::fail(frame, ZEL_IDL_E_TLV_REPEATED);
 }
 
-// Any TLV value but the plain scalars and short texts, whose paths below keep
-// everything in the framing loop's registers: the element decoder's other
-// paths (decode_element's, less the forms already decided) read it through
-// cursors in memory, here, off the loop's frame. The rejected
-// flag starts afresh for each TLV, so a value rejected in one TLV cannot
-// drop a later one; only these paths read or raise it. Returns where the
-// entry's descriptor ended.
-[[gnu::noinline]] const uint8_t *decode_tlv_value(PayloadState *s, const Tlv &t,
-                                                  const zel::TlvEntry &entry,
-                                                  const zel_idl_type_table_object *table,
-                                                  const zel::DecodeContext &ctx) {
+// Any TLV value but the plain scalars and short texts, which the paths in
+// decode_listed_tlv keep in the framing loop's registers: the element
+// decoder's other paths (decode_element's, less the forms already decided)
+// read it through cursors in memory, which only this branch fills. The
+// rejected flag starts afresh for each TLV, so a value rejected in one TLV
+// cannot drop a later one; only these paths read or raise it. Returns where
+// the entry's descriptor ended.
+[[gnu::always_inline]] inline const uint8_t *decode_tlv_value(
+    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
+    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
     s->rejected = 0;
     const uint8_t *value = t.value;
     const uint8_t *descriptor = entry.descriptor;
