@@ -33,6 +33,23 @@ inline bool is_short_struct_array(uint8_t flags_byte0) {
 }
 inline constexpr uint32_t kShortStructArraySize = 6;
 
+// A variable plain array whose flags fit in one byte: the type code 0 to 3,
+// ARRAY and VARLEN, no further flag byte, and so no COUNT32, COUNT_FROM_TLV,
+// SPLIT_COUNT, SPLIT_DATA or value-check index; it always has a length
+// prefix. Its offset is 1 or 2 bytes (OFFSET16), its bound and prefix 1 or 2
+// (COUNT16), then comes the distance of its C length field.
+inline bool is_short_plain_array(uint8_t flags_byte0) {
+    constexpr uint8_t kNotPlain = ZEL_IDL_T_ENUM_1;  // the bit that type codes 4 to 7 share
+    constexpr uint8_t kFixed = kNotPlain | ZEL_IDL_F_EXT1 | ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY;
+    return (flags_byte0 & kFixed) == (ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY);
+}
+inline uint32_t short_plain_array_offset_size(uint8_t flags_byte0) {
+    return (flags_byte0 & ZEL_IDL_F_OFFSET16) ? 2 : 1;
+}
+inline uint32_t short_plain_array_count_size(uint8_t flags_byte0) {
+    return (flags_byte0 & ZEL_IDL_F_COUNT16) ? 2 : 1;
+}
+
 // A valid-flag distance of 0 means the optional TLV has no flag and is
 // always sent.
 [[gnu::always_inline]] inline bool is_absent_optional(const uint8_t *field, int32_t tlv_mode) {

@@ -149,6 +149,20 @@ Bytes aggregates(uint32_t count, std::vector<std::string> texts) {
     return c;
 }
 
+// A variable plain array at `at` (6 or more), its u32 count 5 bytes before
+// it, and the optional form's valid flag the byte just before it (the copy
+// with byte 0 cleared still has it). The items are 0x40, 0x41, ... up to
+// the end of the structure.
+constexpr uint32_t kCountDistance = 5;
+Bytes plain_items(uint32_t count, uint8_t flag = 1, uint32_t at = 6, size_t size = 24) {
+    Bytes c(size, 0);
+    c[0] = 1;  // valid
+    std::memcpy(c.data() + at - kCountDistance, &count, sizeof count);
+    c[at - 1] = flag;
+    for (size_t i = at; i < size; ++i) c[i] = static_cast<uint8_t>(0x40 + i - at);
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encoder, LoopPaths,
     testing::Values(
@@ -223,6 +237,45 @@ INSTANTIATE_TEST_SUITE_P(
                  aggregates(2, {"ab", "wxyz"})},
         PathCase{"aggregates_above_bound", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
                  aggregates(4, {"a", "b", "c"})},
+        PathCase{"u8_array", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(5)},
+        PathCase{"u8_array_empty", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(0)},
+        PathCase{"u8_array_of_exactly_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)), plain_items(12)},
+        PathCase{"u8_array_above_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)), plain_items(13)},
+        PathCase{"u8_array_flag_0", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(5, 0)},
+        PathCase{"u8_array_count16",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 300, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(7)},
+        PathCase{"u8_array_count16_above_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 300, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(301, 1, 6, 320)},
+        PathCase{"u16_array", desc(var_array(ZEL_IDL_T_PLAIN_2, 6, 9, kCountDistance)),
+                 plain_items(4)},
+        PathCase{"u32_array_count16",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 6, 1024, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(3)},
+        PathCase{"u32_array_count_huge",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 6, 1024, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(0x80000001u)},
+        PathCase{"u64_array", desc(var_array(ZEL_IDL_T_PLAIN_8, 6, 2, kCountDistance)),
+                 plain_items(2)},
+        PathCase{"u32_array_at_offset_300",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 300, 4, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(3, 1, 300, 316)},
+        PathCase{"u8_array_count32",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance, ZEL_IDL_F_COUNT32)),
+                 plain_items(5)},
+        PathCase{"u8_array_count_from_tlv",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance,
+                                ZEL_IDL_F_COUNT_FROM_TLV)),
+                 plain_items(5)},
+        PathCase{"u16_array_split_data",
+                 desc(var_array(ZEL_IDL_T_PLAIN_2, 6, 9, kCountDistance, ZEL_IDL_F_SPLIT_DATA)),
+                 plain_items(4)},
         PathCase{"text_at_offset_300", desc(string(300, 6)),
                  [] {
                      Bytes c(308, 0);
