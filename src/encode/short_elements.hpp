@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encode/element_encode.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -100,6 +104,34 @@ template <typename Word>
 // the C library's search, with its vector loads, wins on longer ones.
 inline constexpr uint32_t kMaxWordSearch = 16;
 
+#if defined(__SSE2__)
+// Fields up to this size are searched 16 bytes at a time where the host has
+// 16-byte compares: a text that ends early costs one or two compares, where
+// the C library's search costs a call and its set-up; longer fields go to
+// the C library, which is as quick once a text is long.
+inline constexpr uint32_t kMaxBlockSearch = 64;
+
+// Where the first NUL lies among the n bytes at field, n from 17 to
+// kMaxBlockSearch, 16 bytes at a time: the last block is the one that ends
+// with the field, overlapping bytes already known not to be 0.
+[[gnu::always_inline]] inline bool find_nul_by_blocks(const uint8_t *field, uint32_t n,
+                                                      uint32_t *at) {
+    const uint32_t last = n - 16;
+    for (uint32_t i = 0;; i += 16) {
+        const uint32_t start = i < last ? i : last;
+        __m128i block;
+        std::memcpy(&block, field + start, sizeof block);
+        const uint32_t zeros = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+        if (zeros != 0) {
+            *at = start + static_cast<uint32_t>(__builtin_ctz(zeros));
+            return true;
+        }
+        if (start == last) return false;
+    }
+}
+#endif
+
 // A text field holds bound + 1 characters. Only those are searched, so a
 // field without a NUL among them is too long and nothing past it is read.
 [[gnu::always_inline]] inline bool find_text_length(const uint8_t *field, uint32_t bound,
@@ -120,6 +152,17 @@ inline constexpr uint32_t kMaxWordSearch = 16;
         }
     }
     return false;
+}
+
+// The framing loop's: a TLV's text, which no walker that recurses inlines,
+// may take the 16-byte search; the member plan keeps its step lean.
+[[gnu::always_inline]] inline bool find_tlv_text_length(const uint8_t *field, uint32_t bound,
+                                                        uint32_t *length) {
+#if defined(__SSE2__)
+    const uint32_t n = bound + 1;  // bound has at most 16 bits
+    if (n > kMaxWordSearch && n <= kMaxBlockSearch) return find_nul_by_blocks(field, n, length);
+#endif
+    return find_text_length(field, bound, length);
 }
 
 // The member loop's and the general path's: the C library's search, a call
@@ -272,7 +315,7 @@ template <uint32_t N>
                                                       uint32_t tlv_type,
                                                       zel::Frame *frame) {
     uint32_t length;
-    if (!find_text_length(field, bound, &length)) {
+    if (!find_tlv_text_length(field, bound, &length)) {
         fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_TOO_MANY);
     }
     if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);

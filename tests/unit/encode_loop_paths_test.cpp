@@ -113,7 +113,10 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
                  {kAsOptional, 1, &absent, 0x20},
                  {kAsUnflagged, 0, &absent, 0x21}};
     for (const Form &f : forms) {
-        for (uint32_t room = 0; room <= 24; ++room) {
+        std::vector<uint32_t> rooms(25);
+        for (uint32_t i = 0; i < rooms.size(); ++i) rooms[i] = i;
+        rooms.insert(rooms.end(), {40, 67, 68, 69, 80});  // long texts fit, or just do not
+        for (uint32_t room : rooms) {
             SCOPED_TRACE("message " + std::to_string(f.id) + ", room " + std::to_string(room) +
                          (f.c == &absent ? ", flag 0" : ""));
             Outcome want = reference(c.descriptor, *f.c, room, f.mode, f.tlv_type, table);
@@ -131,6 +134,14 @@ Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
     Bytes c(size, 0);
     c[0] = 1;  // valid
     std::copy(fields.begin(), fields.end(), c.begin() + 1);
+    return c;
+}
+
+// A text of `length` letters at 1, then NULs up to `size` bytes.
+Bytes c_text(size_t length, size_t size) {
+    Bytes c(size, 0);
+    c[0] = 1;  // valid
+    for (size_t i = 0; i < length; ++i) c[1 + i] = static_cast<uint8_t>('a' + i % 26);
     return c;
 }
 
@@ -213,6 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                  c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
                          'p'},
                         17)},
+        // Fields of 17 to 64 bytes are searched 16 bytes at a time, the last
+        // block overlapping the one before; 65 and more by the C library.
+        PathCase{"text_17_in_first_block", desc(string(1, 16)), c_text(5, 18)},
+        PathCase{"text_17_in_last_block", desc(string(1, 16)), c_text(16, 18)},
+        PathCase{"text_17_unterminated", desc(string(1, 16)), c_text(17, 18)},
+        PathCase{"text_33_at_15", desc(string(1, 32)), c_text(15, 34)},
+        PathCase{"text_33_at_16", desc(string(1, 32)), c_text(16, 34)},
+        PathCase{"text_33_at_31", desc(string(1, 32)), c_text(31, 34)},
+        PathCase{"text_33_of_exactly_bound", desc(string(1, 32)), c_text(32, 34)},
+        PathCase{"text_33_unterminated", desc(string(1, 32)), c_text(33, 34)},
+        PathCase{"text_64_at_47", desc(string(1, 63)), c_text(47, 65)},
+        PathCase{"text_64_at_48", desc(string(1, 63)), c_text(48, 65)},
+        PathCase{"text_64_of_exactly_bound", desc(string(1, 63)), c_text(63, 65)},
+        PathCase{"text_64_unterminated", desc(string(1, 63)), c_text(64, 65)},
+        PathCase{"text_65_of_exactly_bound", desc(string(1, 64)), c_text(64, 66)},
+        PathCase{"text_65_unterminated", desc(string(1, 64)), c_text(65, 66)},
         PathCase{"text_unterminated_in_field", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'}, 5)},
         PathCase{"text_without_varlen", [] {
                      Elem e = string(1, 6);
