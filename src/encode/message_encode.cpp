@@ -68,6 +68,22 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
     return left;
 }
 
+// A TLV whose value is a single aggregate in its short form
+// (is_short_struct), the form nesting takes: the general path's steps in
+// its order (header room -41, then the members), without reading the
+// descriptor apart.
+[[gnu::always_inline]] inline uint32_t write_struct_tlv(uint8_t *out_end, uint32_t room,
+                                                       const uint8_t *field, uint32_t struct_ref,
+                                                       uint32_t tlv_type,
+                                                       const zel_idl_type_table_object *table,
+                                                       zel::Frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    const uint32_t left =
+        write_aggregates(out_end, room - kTlvHeaderSize, field, 1, struct_ref, table, frame);
+    fill_tlv_header(out_end - room, tlv_type, room - left, frame);
+    return left;
+}
+
 // The value of a TLV that is a variable plain array in its short form
 // (is_short_plain_array), desc at its flags byte: the general path's checks
 // in its order (header room -41, count against the bound -42, prefix room
@@ -103,8 +119,9 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
 // entries, so that a mandatory entry's absence is never tested. The short
 // forms (a plain scalar at an 8- or 16-bit offset, a short text) are written
 // here, header and value together, after the valid flag and one room test;
-// a short variable array of aggregates or of plain items has a path of its
-// own, and any other element goes to the general path.
+// a short variable array of aggregates or of plain items and a short single
+// aggregate have paths of their own, and any other element goes to the
+// general path.
 template <bool kOptional>
 [[gnu::always_inline]] inline uint32_t write_entry_tlv(uint8_t *out_end, uint32_t room,
                                                        const uint8_t *c_struct, uint32_t header,
@@ -148,6 +165,13 @@ template <bool kOptional>
         const uint32_t left = write_plain_array_value(out_end, room, field, desc, frame);
         fill_tlv_header(out_end - room, tlv_type, room - left, frame);
         return left;
+    }
+    if (is_short_struct(b0)) {
+        *entry = desc + kShortStructSize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_struct_tlv(out_end, room, field, load_le16(desc + 2), tlv_type, table,
+                                frame);
     }
     // A copy of the cursor goes to the general path, so that the loop's own
     // never needs a place in memory.
