@@ -69,7 +69,7 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
 }
 
 // A TLV whose value is a single aggregate in its short form
-// (is_short_struct), the form nesting takes: the general path's steps in
+// (is_short_struct_item), the form nesting takes: the general path's steps in
 // its order (header room -41, then the members), without reading the
 // descriptor apart.
 [[gnu::always_inline]] inline uint32_t write_struct_tlv(uint8_t *out_end, uint32_t room,
@@ -85,7 +85,7 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
 }
 
 // The value of a TLV that is a variable plain array in its short form
-// (is_short_plain_array), desc at its flags byte: the general path's checks
+// (is_short_plain_var_array), desc at its flags byte: the general path's checks
 // in its order (header room -41, count against the bound -42, prefix room
 // -45, item room -45), each once for the whole array, and the items in one
 // block copy. Returns the room left after the value; the header is only
@@ -95,8 +95,8 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
                                                    zel::Frame *frame) {
     if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
     const uint8_t b0 = desc[0];
-    const uint8_t *bound_at = desc + 1 + short_plain_array_offset_size(b0);
-    const uint32_t prefix = short_plain_array_count_size(b0);
+    const uint8_t *bound_at = desc + 1 + plain_var_array_offset_size(b0);
+    const uint32_t prefix = plain_var_array_count_size(b0);
     const uint32_t bound = prefix == 2 ? load_le16(bound_at) : bound_at[0];
     const uint32_t count = load_u32(field - bound_at[prefix]);
     if (count > bound) fail(frame, ZEL_IDL_E_TOO_MANY);
@@ -157,17 +157,17 @@ template <bool kOptional>
         if (kOptional && is_absent_optional(field, mode)) return room;
         return write_struct_array_tlv(out_end, room, field, desc, tlv_type, table, frame);
     }
-    if (is_short_plain_array(b0)) {
-        const uint32_t offset_size = short_plain_array_offset_size(b0);
-        *entry = desc + 2 + offset_size + short_plain_array_count_size(b0);
+    if (is_short_plain_var_array(b0)) {
+        const uint32_t offset_size = plain_var_array_offset_size(b0);
+        *entry = desc + 2 + offset_size + plain_var_array_count_size(b0);
         const uint8_t *field = c_struct + (offset_size == 2 ? load_le16(desc + 1) : desc[1]);
         if (kOptional && is_absent_optional(field, mode)) return room;
         const uint32_t left = write_plain_array_value(out_end, room, field, desc, frame);
         fill_tlv_header(out_end - room, tlv_type, room - left, frame);
         return left;
     }
-    if (is_short_struct(b0)) {
-        *entry = desc + kShortStructSize;
+    if (is_short_struct_item(b0)) {
+        *entry = desc + kShortStructItemSize;
         const uint8_t *field = c_struct + desc[1];
         if (kOptional && is_absent_optional(field, mode)) return room;
         return write_struct_tlv(out_end, room, field, load_le16(desc + 2), tlv_type, table,

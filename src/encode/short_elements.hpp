@@ -25,8 +25,8 @@ namespace zel {
 // A single aggregate at an offset below 256 is its type byte, its offset
 // byte and its struct reference: no further flag byte, no array, no
 // value-check index.
-inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
-inline constexpr uint32_t kShortStructSize = 4;
+inline bool is_short_struct_item(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
+inline constexpr uint32_t kShortStructItemSize = 4;
 
 // A variable array of aggregates at an offset below 256 with a bound below
 // 256 is its flags byte, its offset byte, its bound byte, the distance of
@@ -42,15 +42,15 @@ inline constexpr uint32_t kShortStructArraySize = 6;
 // SPLIT_COUNT, SPLIT_DATA or value-check index; it always has a length
 // prefix. Its offset is 1 or 2 bytes (OFFSET16), its bound and prefix 1 or 2
 // (COUNT16), then comes the distance of its C length field.
-inline bool is_short_plain_array(uint8_t flags_byte0) {
+inline bool is_short_plain_var_array(uint8_t flags_byte0) {
     constexpr uint8_t kNotPlain = ZEL_IDL_T_ENUM_1;  // the bit that type codes 4 to 7 share
     constexpr uint8_t kFixed = kNotPlain | ZEL_IDL_F_EXT1 | ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY;
     return (flags_byte0 & kFixed) == (ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY);
 }
-inline uint32_t short_plain_array_offset_size(uint8_t flags_byte0) {
+inline uint32_t plain_var_array_offset_size(uint8_t flags_byte0) {
     return (flags_byte0 & ZEL_IDL_F_OFFSET16) ? 2 : 1;
 }
-inline uint32_t short_plain_array_count_size(uint8_t flags_byte0) {
+inline uint32_t plain_var_array_count_size(uint8_t flags_byte0) {
     return (flags_byte0 & ZEL_IDL_F_COUNT16) ? 2 : 1;
 }
 
@@ -203,7 +203,7 @@ inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel::Frame *fr
 
 // A text's characters or a run of plain members: most are short enough to
 // need no call.
-[[gnu::always_inline]] inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t n) {
+[[gnu::always_inline]] inline void copy_run(uint8_t *dst, const uint8_t *src, uint32_t n) {
     if (n <= 16) {
         copy_up_to_16(dst, src, n);
     } else {
@@ -321,7 +321,7 @@ template <uint32_t N>
     if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     write_tlv_header(out, tlv_type, length);
-    copy_bytes(out + kTlvHeaderSize, field, length);
+    copy_run(out + kTlvHeaderSize, field, length);
     return room - kTlvHeaderSize - length;
 }
 
