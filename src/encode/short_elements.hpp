@@ -105,13 +105,14 @@ template <typename Word>
 inline constexpr uint32_t kMaxWordSearch = 16;
 
 #if defined(__SSE2__)
-// Fields up to this size are searched 16 bytes at a time where the host has
-// 16-byte compares: a text that ends early costs one or two compares, where
-// the C library's search costs a call and its set-up; longer fields go to
-// the C library, which is as quick once a text is long.
+// Fields of 16 bytes up to this size are searched 16 bytes at a time where
+// the host has 16-byte compares: a text that ends early costs one or two
+// compares, where two words cost twice as much and the C library's search a
+// call and its set-up; longer fields go to the C library, which is as quick
+// once a text is long.
 inline constexpr uint32_t kMaxBlockSearch = 64;
 
-// Where the first NUL lies among the n bytes at field, n from 17 to
+// Where the first NUL lies among the n bytes at field, n from 16 to
 // kMaxBlockSearch, 16 bytes at a time: the last block is the one that ends
 // with the field, overlapping bytes already known not to be 0.
 [[gnu::always_inline]] inline bool find_nul_by_blocks(const uint8_t *field, uint32_t n,
@@ -137,6 +138,9 @@ inline constexpr uint32_t kMaxBlockSearch = 64;
 [[gnu::always_inline]] inline bool find_text_length(const uint8_t *field, uint32_t bound,
                                                     uint32_t *length) {
     const uint32_t n = bound + 1;  // bound has at most 16 bits
+#if defined(__SSE2__)
+    if (n >= 16 && n <= kMaxBlockSearch) return find_nul_by_blocks(field, n, length);
+#endif
     if (n > kMaxWordSearch) {
         const void *nul = std::memchr(field, 0, n);
         if (nul == nullptr) return false;
@@ -152,17 +156,6 @@ inline constexpr uint32_t kMaxBlockSearch = 64;
         }
     }
     return false;
-}
-
-// The framing loop's: a TLV's text, which no walker that recurses inlines,
-// may take the 16-byte search; the member plan keeps its step lean.
-[[gnu::always_inline]] inline bool find_tlv_text_length(const uint8_t *field, uint32_t bound,
-                                                        uint32_t *length) {
-#if defined(__SSE2__)
-    const uint32_t n = bound + 1;  // bound has at most 16 bits
-    if (n > kMaxWordSearch && n <= kMaxBlockSearch) return find_nul_by_blocks(field, n, length);
-#endif
-    return find_text_length(field, bound, length);
 }
 
 // The member loop's and the general path's: the C library's search, a call
@@ -315,7 +308,7 @@ template <uint32_t N>
                                                       uint32_t tlv_type,
                                                       zel::Frame *frame) {
     uint32_t length;
-    if (!find_tlv_text_length(field, bound, &length)) {
+    if (!find_text_length(field, bound, &length)) {
         fail(frame, room < kTlvHeaderSize ? ZEL_IDL_E_NO_ROOM : ZEL_IDL_E_TOO_MANY);
     }
     if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
