@@ -110,7 +110,7 @@ uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
 // member, so the marker is looked at only after the first. Short elements
 // are written here; the cursor handed to the general path is a copy, so that the
 // loop's own stays in a register. A single aggregate at a small offset
-// (is_short_struct) goes straight to its items: the general path would read
+// (is_short_struct_item) goes straight to its items: the general path would read
 // its descriptor only to find a count of 1 and make the same call.
 [[gnu::always_inline]] inline uint32_t encode_members(uint8_t *out_end, uint32_t room,
                                                      const uint8_t *item, const uint8_t *elements,
@@ -128,10 +128,10 @@ uint32_t write_struct_item(uint8_t *out_end, uint32_t room, const uint8_t *item,
         } else if (is_short_string(b0)) {
             room = write_short_string(out_end, room, item, desc, frame);
             desc += kShortStringSize;
-        } else if (is_short_struct(b0)) {
+        } else if (is_short_struct_item(b0)) {
             room = write_struct_item(out_end, room, item + desc[1], load_le16(desc + 2), table,
                                      frame);
-            desc += kShortStructSize;
+            desc += kShortStructItemSize;
         } else {
             const uint8_t *next = desc;
             room = write_element(out_end, room, item, &next, table, kMemberMode, frame);

@@ -1,6 +1,7 @@
 // Message encoding: the framing loop that turns a message's C structure into
 // its TLV payload, one TLV per list entry, in list order.
 #include <cstdint>
+#include <cstring>
 
 #include "encode/element_encode.hpp"
 #include "encode/short_elements.hpp"
@@ -67,14 +68,60 @@ void fill_tlv_header(uint8_t *header, uint32_t type, uint32_t used, zel::Frame *
     return left;
 }
 
+// A TLV whose value is a single aggregate in its short form
+// (is_short_struct_item), the form nesting takes: the general path's steps in
+// its order (header room -41, then the members), without reading the
+// descriptor apart.
+[[gnu::always_inline]] inline uint32_t write_struct_tlv(uint8_t *out_end, uint32_t room,
+                                                       const uint8_t *field, uint32_t struct_ref,
+                                                       uint32_t tlv_type,
+                                                       const zel_idl_type_table_object *table,
+                                                       zel::Frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    const uint32_t left =
+        write_aggregates(out_end, room - kTlvHeaderSize, field, 1, struct_ref, table, frame);
+    fill_tlv_header(out_end - room, tlv_type, room - left, frame);
+    return left;
+}
+
+// The value of a TLV that is a variable plain array in its short form
+// (is_short_plain_var_array), desc at its flags byte: the general path's checks
+// in its order (header room -41, count against the bound -42, prefix room
+// -45, item room -45), each once for the whole array, and the items in one
+// block copy. Returns the room left after the value; the header is only
+// reserved, for the framing loop to fill in as it does the general path's.
+[[gnu::noinline]] uint32_t write_plain_array_value(uint8_t *out_end, uint32_t room,
+                                                   const uint8_t *field, const uint8_t *desc,
+                                                   zel::Frame *frame) {
+    if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+    const uint8_t b0 = desc[0];
+    const uint8_t *bound_at = desc + 1 + plain_var_array_offset_size(b0);
+    const uint32_t prefix = plain_var_array_count_size(b0);
+    const uint32_t bound = prefix == 2 ? load_le16(bound_at) : bound_at[0];
+    const uint32_t count = load_u32(field - bound_at[prefix]);
+    if (count > bound) fail(frame, ZEL_IDL_E_TOO_MANY);
+    const uint32_t left = room - kTlvHeaderSize;
+    if (left < prefix) fail(frame, ZEL_IDL_E_LENGTH);
+    // The prefix is written before the items are found too many, as the
+    // general path leaves it.
+    uint8_t *out = out_end - left;
+    out[0] = static_cast<uint8_t>(count);
+    if (prefix == 2) out[1] = static_cast<uint8_t>(count >> 8);
+    const uint32_t n = count << (b0 & ZEL_IDL_T_MASK);  // count has at most 16 bits
+    if (n > left - prefix) fail(frame, ZEL_IDL_E_LENGTH);
+    std::memcpy(out + prefix, field, n);
+    return left - prefix - n;
+}
+
 // One TLV list entry whose header is `header`: its TLV, unless it is an
 // optional one whose valid flag is 0. Returns the room left and leaves
 // *entry on the next entry. Made once for mandatory and once for optional
 // entries, so that a mandatory entry's absence is never tested. The short
 // forms (a plain scalar at an 8- or 16-bit offset, a short text) are written
 // here, header and value together, after the valid flag and one room test;
-// a short variable array of aggregates has a path of its own, and any other
-// element goes to the general path.
+// a short variable array of aggregates or of plain items and a short single
+// aggregate have paths of their own, and any other element goes to the
+// general path.
 template <bool kOptional>
 [[gnu::always_inline]] inline uint32_t write_entry_tlv(uint8_t *out_end, uint32_t room,
                                                        const uint8_t *c_struct, uint32_t header,
@@ -109,6 +156,22 @@ template <bool kOptional>
         const uint8_t *field = c_struct + desc[1];
         if (kOptional && is_absent_optional(field, mode)) return room;
         return write_struct_array_tlv(out_end, room, field, desc, tlv_type, table, frame);
+    }
+    if (is_short_plain_var_array(b0)) {
+        const uint32_t offset_size = plain_var_array_offset_size(b0);
+        *entry = desc + 2 + offset_size + plain_var_array_count_size(b0);
+        const uint8_t *field = c_struct + (offset_size == 2 ? load_le16(desc + 1) : desc[1]);
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        const uint32_t left = write_plain_array_value(out_end, room, field, desc, frame);
+        fill_tlv_header(out_end - room, tlv_type, room - left, frame);
+        return left;
+    }
+    if (is_short_struct_item(b0)) {
+        *entry = desc + kShortStructItemSize;
+        const uint8_t *field = c_struct + desc[1];
+        if (kOptional && is_absent_optional(field, mode)) return room;
+        return write_struct_tlv(out_end, room, field, load_le16(desc + 2), tlv_type, table,
+                                frame);
     }
     // A copy of the cursor goes to the general path, so that the loop's own
     // never needs a place in memory.

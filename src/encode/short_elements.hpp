@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encode/element_encode.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -21,8 +25,8 @@ namespace zel {
 // A single aggregate at an offset below 256 is its type byte, its offset
 // byte and its struct reference: no further flag byte, no array, no
 // value-check index.
-inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
-inline constexpr uint32_t kShortStructSize = 4;
+inline bool is_short_struct_item(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
+inline constexpr uint32_t kShortStructItemSize = 4;
 
 // A variable array of aggregates at an offset below 256 with a bound below
 // 256 is its flags byte, its offset byte, its bound byte, the distance of
@@ -32,6 +36,23 @@ inline bool is_short_struct_array(uint8_t flags_byte0) {
     return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
 }
 inline constexpr uint32_t kShortStructArraySize = 6;
+
+// A variable plain array whose flags fit in one byte: the type code 0 to 3,
+// ARRAY and VARLEN, no further flag byte, and so no COUNT32, COUNT_FROM_TLV,
+// SPLIT_COUNT, SPLIT_DATA or value-check index; it always has a length
+// prefix. Its offset is 1 or 2 bytes (OFFSET16), its bound and prefix 1 or 2
+// (COUNT16), then comes the distance of its C length field.
+inline bool is_short_plain_var_array(uint8_t flags_byte0) {
+    constexpr uint8_t kNotPlain = ZEL_IDL_T_ENUM_1;  // the bit that type codes 4 to 7 share
+    constexpr uint8_t kFixed = kNotPlain | ZEL_IDL_F_EXT1 | ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY;
+    return (flags_byte0 & kFixed) == (ZEL_IDL_F_VARLEN | ZEL_IDL_F_ARRAY);
+}
+inline uint32_t plain_var_array_offset_size(uint8_t flags_byte0) {
+    return (flags_byte0 & ZEL_IDL_F_OFFSET16) ? 2 : 1;
+}
+inline uint32_t plain_var_array_count_size(uint8_t flags_byte0) {
+    return (flags_byte0 & ZEL_IDL_F_COUNT16) ? 2 : 1;
+}
 
 // A valid-flag distance of 0 means the optional TLV has no flag and is
 // always sent.
@@ -83,11 +104,43 @@ template <typename Word>
 // the C library's search, with its vector loads, wins on longer ones.
 inline constexpr uint32_t kMaxWordSearch = 16;
 
+#if defined(__SSE2__)
+// Fields of 16 bytes up to this size are searched 16 bytes at a time where
+// the host has 16-byte compares: a text that ends early costs one or two
+// compares, where two words cost twice as much and the C library's search a
+// call and its set-up; longer fields go to the C library, which is as quick
+// once a text is long.
+inline constexpr uint32_t kMaxBlockSearch = 64;
+
+// Where the first NUL lies among the n bytes at field, n from 16 to
+// kMaxBlockSearch, 16 bytes at a time: the last block is the one that ends
+// with the field, overlapping bytes already known not to be 0.
+[[gnu::always_inline]] inline bool find_nul_by_blocks(const uint8_t *field, uint32_t n,
+                                                      uint32_t *at) {
+    const uint32_t last = n - 16;
+    for (uint32_t i = 0;; i += 16) {
+        const uint32_t start = i < last ? i : last;
+        __m128i block;
+        std::memcpy(&block, field + start, sizeof block);
+        const uint32_t zeros = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+        if (zeros != 0) {
+            *at = start + static_cast<uint32_t>(__builtin_ctz(zeros));
+            return true;
+        }
+        if (start == last) return false;
+    }
+}
+#endif
+
 // A text field holds bound + 1 characters. Only those are searched, so a
 // field without a NUL among them is too long and nothing past it is read.
 [[gnu::always_inline]] inline bool find_text_length(const uint8_t *field, uint32_t bound,
                                                     uint32_t *length) {
     const uint32_t n = bound + 1;  // bound has at most 16 bits
+#if defined(__SSE2__)
+    if (n >= 16 && n <= kMaxBlockSearch) return find_nul_by_blocks(field, n, length);
+#endif
     if (n > kMaxWordSearch) {
         const void *nul = std::memchr(field, 0, n);
         if (nul == nullptr) return false;
@@ -143,7 +196,7 @@ inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel::Frame *fr
 
 // A text's characters or a run of plain members: most are short enough to
 // need no call.
-[[gnu::always_inline]] inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t n) {
+[[gnu::always_inline]] inline void copy_run(uint8_t *dst, const uint8_t *src, uint32_t n) {
     if (n <= 16) {
         copy_up_to_16(dst, src, n);
     } else {
@@ -261,7 +314,7 @@ template <uint32_t N>
     if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     write_tlv_header(out, tlv_type, length);
-    copy_bytes(out + kTlvHeaderSize, field, length);
+    copy_run(out + kTlvHeaderSize, field, length);
     return room - kTlvHeaderSize - length;
 }
 

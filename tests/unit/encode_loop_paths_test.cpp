@@ -113,7 +113,10 @@ TEST_P(LoopPaths, AgreeWithTheElementEncoderAtEveryRoom) {
                  {kAsOptional, 1, &absent, 0x20},
                  {kAsUnflagged, 0, &absent, 0x21}};
     for (const Form &f : forms) {
-        for (uint32_t room = 0; room <= 24; ++room) {
+        std::vector<uint32_t> rooms(25);
+        for (uint32_t i = 0; i < rooms.size(); ++i) rooms[i] = i;
+        rooms.insert(rooms.end(), {40, 67, 68, 69, 80});  // long texts fit, or just do not
+        for (uint32_t room : rooms) {
             SCOPED_TRACE("message " + std::to_string(f.id) + ", room " + std::to_string(room) +
                          (f.c == &absent ? ", flag 0" : ""));
             Outcome want = reference(c.descriptor, *f.c, room, f.mode, f.tlv_type, table);
@@ -134,6 +137,14 @@ Bytes c_with(std::initializer_list<uint8_t> fields, size_t size = 12) {
     return c;
 }
 
+// A text of `length` letters at 1, then NULs up to `size` bytes.
+Bytes c_text(size_t length, size_t size) {
+    Bytes c(size, 0);
+    c[0] = 1;  // valid
+    for (size_t i = 0; i < length; ++i) c[1 + i] = static_cast<uint8_t>('a' + i % 26);
+    return c;
+}
+
 // A variable array of inner aggregates: its u32 count at 1, its up to three
 // items from 5 on. A text of 4 characters fills its field without a NUL.
 Bytes aggregates(uint32_t count, std::vector<std::string> texts) {
@@ -146,6 +157,20 @@ Bytes aggregates(uint32_t count, std::vector<std::string> texts) {
         item[1] = static_cast<uint8_t>(0x20 + i);
         std::memcpy(item + 2, texts[i].data(), texts[i].size());
     }
+    return c;
+}
+
+// A variable plain array at `at` (6 or more), its u32 count 5 bytes before
+// it, and the optional form's valid flag the byte just before it (the copy
+// with byte 0 cleared still has it). The items are 0x40, 0x41, ... up to
+// the end of the structure.
+constexpr uint32_t kCountDistance = 5;
+Bytes plain_items(uint32_t count, uint8_t flag = 1, uint32_t at = 6, size_t size = 24) {
+    Bytes c(size, 0);
+    c[0] = 1;  // valid
+    std::memcpy(c.data() + at - kCountDistance, &count, sizeof count);
+    c[at - 1] = flag;
+    for (size_t i = at; i < size; ++i) c[i] = static_cast<uint8_t>(0x40 + i - at);
     return c;
 }
 
@@ -199,6 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                  c_with({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
                          'p'},
                         17)},
+        // Fields of 17 to 64 bytes are searched 16 bytes at a time, the last
+        // block overlapping the one before; 65 and more by the C library.
+        PathCase{"text_17_in_first_block", desc(string(1, 16)), c_text(5, 18)},
+        PathCase{"text_17_in_last_block", desc(string(1, 16)), c_text(16, 18)},
+        PathCase{"text_17_unterminated", desc(string(1, 16)), c_text(17, 18)},
+        PathCase{"text_33_at_15", desc(string(1, 32)), c_text(15, 34)},
+        PathCase{"text_33_at_16", desc(string(1, 32)), c_text(16, 34)},
+        PathCase{"text_33_at_31", desc(string(1, 32)), c_text(31, 34)},
+        PathCase{"text_33_of_exactly_bound", desc(string(1, 32)), c_text(32, 34)},
+        PathCase{"text_33_unterminated", desc(string(1, 32)), c_text(33, 34)},
+        PathCase{"text_64_at_47", desc(string(1, 63)), c_text(47, 65)},
+        PathCase{"text_64_at_48", desc(string(1, 63)), c_text(48, 65)},
+        PathCase{"text_64_of_exactly_bound", desc(string(1, 63)), c_text(63, 65)},
+        PathCase{"text_64_unterminated", desc(string(1, 63)), c_text(64, 65)},
+        PathCase{"text_65_of_exactly_bound", desc(string(1, 64)), c_text(64, 66)},
+        PathCase{"text_65_unterminated", desc(string(1, 64)), c_text(65, 66)},
         PathCase{"text_unterminated_in_field", desc(string(1, 3)), c_with({'a', 'b', 'c', 'd'}, 5)},
         PathCase{"text_without_varlen", [] {
                      Elem e = string(1, 6);
@@ -223,6 +264,45 @@ INSTANTIATE_TEST_SUITE_P(
                  aggregates(2, {"ab", "wxyz"})},
         PathCase{"aggregates_above_bound", desc(struct_array(5, struct_ref(0, kInner), 3, 4)),
                  aggregates(4, {"a", "b", "c"})},
+        PathCase{"u8_array", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(5)},
+        PathCase{"u8_array_empty", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(0)},
+        PathCase{"u8_array_of_exactly_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)), plain_items(12)},
+        PathCase{"u8_array_above_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)), plain_items(13)},
+        PathCase{"u8_array_flag_0", desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance)),
+                 plain_items(5, 0)},
+        PathCase{"u8_array_count16",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 300, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(7)},
+        PathCase{"u8_array_count16_above_bound",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 300, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(301, 1, 6, 320)},
+        PathCase{"u16_array", desc(var_array(ZEL_IDL_T_PLAIN_2, 6, 9, kCountDistance)),
+                 plain_items(4)},
+        PathCase{"u32_array_count16",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 6, 1024, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(3)},
+        PathCase{"u32_array_count_huge",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 6, 1024, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(0x80000001u)},
+        PathCase{"u64_array", desc(var_array(ZEL_IDL_T_PLAIN_8, 6, 2, kCountDistance)),
+                 plain_items(2)},
+        PathCase{"u32_array_at_offset_300",
+                 desc(var_array(ZEL_IDL_T_PLAIN_4, 300, 4, kCountDistance, ZEL_IDL_F_COUNT16)),
+                 plain_items(3, 1, 300, 316)},
+        PathCase{"u8_array_count32",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance, ZEL_IDL_F_COUNT32)),
+                 plain_items(5)},
+        PathCase{"u8_array_count_from_tlv",
+                 desc(var_array(ZEL_IDL_T_PLAIN_1, 6, 12, kCountDistance,
+                                ZEL_IDL_F_COUNT_FROM_TLV)),
+                 plain_items(5)},
+        PathCase{"u16_array_split_data",
+                 desc(var_array(ZEL_IDL_T_PLAIN_2, 6, 9, kCountDistance, ZEL_IDL_F_SPLIT_DATA)),
+                 plain_items(4)},
         PathCase{"text_at_offset_300", desc(string(300, 6)),
                  [] {
                      Bytes c(308, 0);

@@ -37,6 +37,8 @@ enum : uint16_t {
     kGap = 11,          // optional 0x10: u8 at 1, flag at 0; optional 0x11: u8 at 3, flag at 2
     kOtherTable = 12,   // held by the table in slot 1: a struct whose type is in that table
     kDeepFailure = 13,  // mandatory 1: u8 at 0; mandatory 2: a struct whose array is over bound
+    kBytes16 = 14,      // mandatory 1: up to 65535 u8 items at 4, count16, C length field at 0
+    kWords16 = 15,      // mandatory 1: up to 20000 u32 items at 4, count16, C length field at 0
 };
 
 // The main table holds most messages; the one in slot 1 holds kOtherTable,
@@ -92,6 +94,14 @@ struct Fixture {
             TlvList()
                 .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
                 .mandatory(2, desc(structure(4, struct_ref(0, 1))))
+                .bytes());
+        add(kBytes16, 4 + 65535,
+            TlvList()
+                .mandatory(1, desc(var_array(ZEL_IDL_T_PLAIN_1, 4, 65535, 4, ZEL_IDL_F_COUNT16)))
+                .bytes());
+        add(kWords16, 4 + 4 * 20000,
+            TlvList()
+                .mandatory(1, desc(var_array(ZEL_IDL_T_PLAIN_4, 4, 20000, 4, ZEL_IDL_F_COUNT16)))
                 .bytes());
         other.object();
         svc.object();
@@ -319,6 +329,28 @@ TEST(MessageEncode, ValueLengthMustFitSixteenBits) {
 
     Bytes over(65536, 0x22);
     EXPECT_EQ(encode(f.svc.object(), kOver16, over, 70000).status, ZEL_IDL_E_LENGTH);
+
+    // A variable array's prefix counts in the value: 2 bytes of it and
+    // 65533 items just fit, one item or one u32 more does not.
+    struct {
+        uint16_t id;
+        uint32_t c_size, count;
+        int32_t status;
+        uint32_t msg_len;
+    } arrays[] = {{kBytes16, 4 + 65535, 65533, ZEL_IDL_OK, 3 + 65535},
+                  {kBytes16, 4 + 65535, 65534, ZEL_IDL_E_LENGTH, 0},
+                  {kWords16, 4 + 4 * 20000, 16383, ZEL_IDL_OK, 3 + 2 + 4 * 16383},
+                  {kWords16, 4 + 4 * 20000, 16384, ZEL_IDL_E_LENGTH, 0}};
+    for (const auto &a : arrays) {
+        SCOPED_TRACE("message " + std::to_string(a.id) + ", count " + std::to_string(a.count));
+        Bytes c = cat({le(a.count, 4), Bytes(a.c_size - 4, 0x33)});
+        Encoded r = encode(f.svc.object(), a.id, c, 90000);
+        EXPECT_EQ(r.status, a.status);
+        if (a.status != ZEL_IDL_OK) continue;
+        EXPECT_EQ(r.msg_len, a.msg_len);
+        EXPECT_EQ(Bytes(r.out.begin(), r.out.begin() + 5),
+                  cat({{0x01}, le(a.msg_len - 3, 2), le(a.count, 2)}));
+    }
 }
 
 // A failure deep in a later TLV leaves the earlier TLVs and the failing one's
