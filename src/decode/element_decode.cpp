@@ -130,13 +130,7 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                              const zel_idl_type_table_object *table, const DecodeContext &ctx) {
     const uint8_t *p = *desc_cursor;
     const uint32_t flags = *p++;
-    uint32_t offset = p[0];
-    if (flags & ZEL_IDL_F_OFFSET16) {
-        offset = load_le16(p);
-        p += 2;
-    } else {
-        p += 1;
-    }
+    const uint32_t offset = read_short_offset(p, flags);
     const uint32_t struct_ref = load_le16(p);
     *desc_cursor = p + 2;
     const uint64_t field = c_base + offset;

@@ -2,6 +2,7 @@
 
 #include "decode/short_copy.hpp"
 #include "schema/bytes.hpp"
+#include "schema/descriptor.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -60,14 +61,8 @@ bool build_plan(const uint8_t *p, Plan *plan) {
         return true;
     };
     do {
-        const uint32_t b = p[0];
-        uint32_t offset = p[1];
-        if (b & ZEL_IDL_F_OFFSET16) {
-            offset = load_le16(p + 1);
-            p += 3;
-        } else {
-            p += 2;
-        }
+        const uint32_t b = *p++;
+        const uint32_t offset = read_short_offset(p, b);
         const uint32_t type = b & ZEL_IDL_T_MASK;
         uint32_t size;
         if (is_plan_scalar(b)) {

@@ -5,6 +5,7 @@
 #include "decode/valid_flag.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
+#include "schema/descriptor.hpp"
 #include "schema/error_frame.hpp"
 
 namespace zel {
@@ -14,13 +15,7 @@ uint32_t decode_short_plain_array(uint64_t c_base, const uint8_t **in_cursor, ui
                                   const DecodeContext &ctx) {
     const uint8_t *p = *desc_cursor;
     const uint32_t flags = *p++;
-    uint32_t offset = p[0];
-    if (flags & ZEL_IDL_F_OFFSET16) {
-        offset = load_le16(p);
-        p += 2;
-    } else {
-        p += 1;
-    }
+    const uint32_t offset = read_short_offset(p, flags);
     const uint32_t width = (flags & ZEL_IDL_F_COUNT16) ? 2 : 1;
     const uint32_t bound = width == 2 ? load_le16(p) : p[0];
     p += width;

@@ -125,6 +125,17 @@ inline bool is_wide_scalar(uint8_t flags_byte0) {
 }
 inline constexpr uint32_t kWideScalarSize = 3;
 
+// The offset that follows a descriptor's only flag byte: one byte, or two
+// with OFFSET16. Moves p past it.
+[[gnu::always_inline]] inline uint32_t read_short_offset(const uint8_t *&p, uint32_t flags) {
+    if (flags & ZEL_IDL_F_OFFSET16) {
+        const uint32_t offset = load_le16(p);
+        p += 2;
+        return offset;
+    }
+    return *p++;
+}
+
 // Steps over the descriptor or end-of-struct marker at p.
 [[gnu::always_inline]] inline const uint8_t *skip_descriptor(const uint8_t *p) {
     if (is_short_scalar(p[0])) return p + kShortScalarSize;
