@@ -366,6 +366,59 @@ uint32_t add_tight_message(TypeTable &a, const TypesC &c) {
             .bytes());
 }
 
+// What the walkers' fast paths take: arrays of aggregates walked through a
+// member plan (runs of members back to back, a fixed plain array, a text
+// between runs, texts long enough for the wide search and copy), a scalar
+// past offset 255 inside a large aggregate and as a TLV, a plain array and a
+// long text as TLVs.
+uint32_t add_planned_message(TypeTable &a) {
+    // row, 24 bytes: u32, u16[2], text[9] with prefix, u8, u16 after a gap.
+    uint32_t row = a.add_type(24, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
+                                           desc(fixed_array(ZEL_IDL_T_PLAIN_2, 4, 2)),
+                                           desc(string(8, 9)),
+                                           desc(plain(ZEL_IDL_T_PLAIN_1, 18)),
+                                           desc(plain(ZEL_IDL_T_PLAIN_2, 20))}));
+    // note, 44 bytes: u8, text[40] with prefix.
+    uint32_t note = a.add_type(
+        44, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)), desc(string(1, 40))}));
+    // wide, 272 bytes: u8, u32 at 260.
+    uint32_t wide = a.add_type(
+        272, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)), desc(plain(ZEL_IDL_T_PLAIN_4, 260))}));
+    // scattered, 20 bytes: ten u8 with a gap after each, more runs than a
+    // plan holds.
+    std::vector<Bytes> bytes_apart;
+    for (uint32_t at = 0; at < 20; at += 2) bytes_apart.push_back(desc(plain(ZEL_IDL_T_PLAIN_1, at)));
+    Bytes scattered_members;
+    for (const Bytes &d : bytes_apart) scattered_members.insert(scattered_members.end(), d.begin(), d.end());
+    scattered_members.push_back(ZEL_IDL_END_OF_STRUCT);
+    uint32_t scattered = a.add_type(20, scattered_members);
+    // tagged, 8 bytes: u8, signed enum1, signed enum2 at an odd address, u16.
+    uint32_t tagged = a.add_type(8, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
+                                             desc(enum1(1, false)), desc(enum2(3, false)),
+                                             desc(plain(ZEL_IDL_T_PLAIN_2, 6))}));
+    return a.add_message(
+        696, TlvList()
+                 .mandatory(1, desc(struct_array(4, struct_ref(0, row), 4, 4)))
+                 .mandatory(2, desc(struct_array(104, struct_ref(0, note), 3, 4)))
+                 .optional(0x21, 4, desc(structure(240, struct_ref(0, wide))))
+                 .mandatory(3, desc(plain(ZEL_IDL_T_PLAIN_2, 520)))
+                 .optional(0x22, 4, desc(plain(ZEL_IDL_T_PLAIN_8, 528)))
+                 .mandatory(4, desc(var_array(ZEL_IDL_T_PLAIN_2, 544, 6, 4)))
+                 .mandatory(5, desc(string(560, 40)))
+                 .optional(0x26, 0, desc(struct_array(608, struct_ref(0, scattered), 3, 4)))
+                 .optional(0x27, 0, desc(struct_array(672, struct_ref(0, tagged), 3, 4)))
+                 .bytes());
+}
+
+// Structures of a few bytes, which the decoder clears with single stores.
+uint32_t add_small_message(TypeTable &a, uint32_t size) {
+    TlvList list;
+    list.mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)));
+    if (size >= 3) list.optional(0x24, 0, desc(plain(ZEL_IDL_T_PLAIN_2, 1)));
+    if (size >= 6) list.optional(0x25, 1, desc(plain(ZEL_IDL_T_PLAIN_2, 4)));
+    return a.add_message(size, list.bytes());
+}
+
 uint32_t add_response(TypeTable &a, const TypesA &ta) {
     return a.add_message(24, TlvList()
                                  .mandatory(2, desc(structure(0, struct_ref(0, ta.resp))))
@@ -457,6 +510,10 @@ Tables *build_tables() {
     uint32_t m_empty = t->a.add_message(0, {});
     uint32_t m_no_list = t->a.add_message(8, {});
     t->a.add_message(4, {});  // spare
+    uint32_t m_planned = add_planned_message(t->a);
+    uint32_t m_small6 = add_small_message(t->a, 6);
+    uint32_t m_small3 = add_small_message(t->a, 3);
+    uint32_t m_small1 = add_small_message(t->a, 1);
     uint32_t m_in_b = add_table_b_message(t->b, kb, tb);
 
     uint32_t pt_acc2 = t->pt.add_value_check(accept_plain<2>);
@@ -473,6 +530,10 @@ Tables *build_tables() {
         .message(0, 0x14, 0, m_checked, 300)
         .message(0, 0x15, 0, m_far, 64)
         .message(0, 0x16, 0, m_tight, 90)
+        .message(0, 0x17, 0, m_planned, 700)
+        .message(0, 0x18, 0, m_small6, 13)
+        .message(0, 0x19, 0, m_small3, 9)
+        .message(0, 0x1A, 0, m_small1, 4)
         .message(1, 0x10, 0, m_resp, 40)
         .message(1, 0x11, 0, m_resp_open, 20)
         .message(2, 0, 0, m_empty, 0)
@@ -506,6 +567,10 @@ Tables *build_tables() {
         describe("checked", s, 0, 0x14, true, false),
         describe("far", s, 0, 0x15, true, true),
         describe("tight", s, 0, 0x16, false, false),
+        describe("planned", s, 0, 0x17, true, true),
+        describe("small6", s, 0, 0x18, true, true),
+        describe("small3", s, 0, 0x19, true, true),
+        describe("small1", s, 0, 0x1A, true, true),
         describe("response", s, 1, 0x10, true, true),
         describe("response_open", s, 1, 0x11, true, true),
         describe("empty", s, 2, 0, true, true),
