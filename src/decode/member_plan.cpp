@@ -1,6 +1,6 @@
 #include "decode/member_plan.hpp"
 
-#include "decode/short_copy.hpp"
+#include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/descriptor.hpp"
 #include "zel_idl.h"

@@ -10,7 +10,7 @@
 #include "decode/c_struct_bounds.hpp"
 #include "decode/element_decode.hpp"
 #include "decode/seen_set.hpp"
-#include "decode/short_copy.hpp"
+#include "schema/short_copy.hpp"
 #include "decode/short_tlv_decode.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"

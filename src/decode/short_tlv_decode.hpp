@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "decode/c_struct_bounds.hpp"
-#include "decode/short_copy.hpp"
+#include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
 #include "zel_idl.h"

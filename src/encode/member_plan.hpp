@@ -177,15 +177,15 @@ class PlanBuilder {
         const uint32_t need = step.fixed_size + length;
         if (need > r) return false;
         *room = r - need;
-        copy_run(out, item + step.copy_offset, step.copy_size);
+        copy_short(out, item + step.copy_offset, step.copy_size);
         out += step.copy_size;
         out[0] = static_cast<uint8_t>(length);
-        copy_run(out + 1, tail, length);
+        copy_short(out + 1, tail, length);
         return true;
     }
     if (step.fixed_size > r) return false;
     *room = r - step.fixed_size;
-    copy_run(out, item + step.copy_offset, step.copy_size);
+    copy_short(out, item + step.copy_offset, step.copy_size);
     out += step.copy_size;
     if (step.tail == kTailEnum1) {
         out[0] = static_cast<uint8_t>(load_u32(tail));

@@ -18,6 +18,7 @@
 #include "encode/element_encode.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
+#include "schema/short_copy.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -167,43 +168,6 @@ inline uint32_t text_length(const uint8_t *field, uint32_t bound, zel::Frame *fr
     return static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - field);
 }
 
-// n bytes, n at most 16, without a call: two loads and two stores of the
-// widest power of two not above n, overlapping in the middle. Only the n
-// bytes at src are read and only the n bytes at dst written.
-[[gnu::always_inline]] inline void copy_up_to_16(uint8_t *dst, const uint8_t *src, uint32_t n) {
-    if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + n - 8, 8);
-        std::memcpy(dst, &head, 8);
-        std::memcpy(dst + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, src, 4);
-        std::memcpy(&tail, src + n - 4, 4);
-        std::memcpy(dst, &head, 4);
-        std::memcpy(dst + n - 4, &tail, 4);
-    } else if (n >= 2) {
-        uint16_t head, tail;
-        std::memcpy(&head, src, 2);
-        std::memcpy(&tail, src + n - 2, 2);
-        std::memcpy(dst, &head, 2);
-        std::memcpy(dst + n - 2, &tail, 2);
-    } else if (n == 1) {
-        dst[0] = src[0];
-    }
-}
-
-// A text's characters or a run of plain members: most are short enough to
-// need no call.
-[[gnu::always_inline]] inline void copy_run(uint8_t *dst, const uint8_t *src, uint32_t n) {
-    if (n <= 16) {
-        copy_up_to_16(dst, src, n);
-    } else {
-        std::memcpy(dst, src, n);
-    }
-}
-
 inline void write_tlv_header(uint8_t *out, uint32_t tlv_type, uint32_t value_len) {
     out[0] = static_cast<uint8_t>(tlv_type);
     store_le16(out + 1, value_len);
@@ -314,7 +278,7 @@ template <uint32_t N>
     if (room < kTlvHeaderSize + length) fail_tlv_room(room, frame);
     uint8_t *out = out_end - room;
     write_tlv_header(out, tlv_type, length);
-    copy_run(out + kTlvHeaderSize, field, length);
+    copy_short(out + kTlvHeaderSize, field, length);
     return room - kTlvHeaderSize - length;
 }
 

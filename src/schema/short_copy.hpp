@@ -32,10 +32,8 @@ template <uint32_t W>
 // outside the n bytes of each.
 [[gnu::always_inline]] inline void copy_short(uint8_t *dst, const uint8_t *src, uint32_t n) {
     if (n >= 8) {
-        if (n > 32) {
+        if (n > 16) {
             std::memcpy(dst, src, n);
-        } else if (n > 16) {
-            move_ends<16>(dst, src, n);
         } else {
             move_ends<8>(dst, src, n);
         }
