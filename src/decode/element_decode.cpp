@@ -95,10 +95,11 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // takes over at the first item the plan hands back. A rejection raised
 // before the array would drop the valid flag after its first member; the
 // walk does that, so such an array takes it throughout.
-uint32_t decode_struct_items(const Descriptor &d, uint64_t field, uint32_t count,
-                             const uint8_t **in_cursor, uint32_t remaining, const ValidFlag &flag,
-                             const zel_idl_type_table_object *table, const DecodeContext &ctx) {
-    const ResolvedType type = resolve_struct_ref(table, d.struct_ref);
+[[gnu::always_inline]] inline uint32_t decode_struct_items(
+    uint32_t struct_ref, uint64_t field, uint32_t count, const uint8_t **in_cursor,
+    uint32_t remaining, const ValidFlag &flag, const zel_idl_type_table_object *table,
+    const DecodeContext &ctx) {
+    const ResolvedType type = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = type.entry->c_size;
     uint32_t i = 0;
     if (count >= 2 && !(flag.present && *ctx.rejected != 0)) {
@@ -139,6 +140,22 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                           remaining, flag, ctx);
 }
 
+uint32_t decode_short_struct_array(uint64_t c_base, const uint8_t **in_cursor,
+                                   uint32_t remaining, int32_t tlv_mode,
+                                   const uint8_t **desc_cursor,
+                                   const zel_idl_type_table_object *table,
+                                   const DecodeContext &ctx) {
+    const uint8_t *desc = *desc_cursor;
+    *desc_cursor = desc + kShortStructArraySize;
+    const uint64_t field = c_base + desc[1];
+    const ValidFlag flag = raise_valid_flag(tlv_mode, field, ctx);
+    const uint32_t count = take_length_prefix(in_cursor, &remaining, 1, ctx.frame);
+    store_u32(c_place(ctx, c_offset_before(ctx, field, desc[3]), 4), count);
+    if (count > desc[2]) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+    return decode_struct_items(load_le16(desc + 4), field, count, in_cursor, remaining, flag,
+                               table, ctx);
+}
+
 uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
                                 int32_t tlv_mode, const uint8_t **desc_cursor,
                                 const zel_idl_type_table_object *table, const DecodeContext &ctx) {
@@ -164,7 +181,8 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
             decode_string(field, count, in_cursor, &remaining, ctx);
             return remaining;
         default:
-            return decode_struct_items(d, field, count, in_cursor, remaining, flag, table, ctx);
+            return decode_struct_items(d.struct_ref, field, count, in_cursor, remaining, flag,
+                                       table, ctx);
     }
 }
 

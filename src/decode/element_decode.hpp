@@ -71,6 +71,16 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                              int32_t tlv_mode, const uint8_t **desc_cursor,
                              const zel_idl_type_table_object *table, const DecodeContext &ctx);
 
+// A variable array of aggregates in its short form (is_short_struct_array),
+// as a TLV's value: the general path's steps in its order (valid flag,
+// length prefix, C length field, bound, then the items), without reading
+// the descriptor apart.
+uint32_t decode_short_struct_array(uint64_t c_base, const uint8_t **in_cursor,
+                                   uint32_t remaining, int32_t tlv_mode,
+                                   const uint8_t **desc_cursor,
+                                   const zel_idl_type_table_object *table,
+                                   const DecodeContext &ctx);
+
 // Copying nothing still must not hand memcpy a pointer it may not accept.
 inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
     if (size != 0) std::memcpy(dst, src, size);

@@ -40,7 +40,7 @@ struct Tlv {
 // the lookup; it lives in the decoding call's stack frame and holds nothing
 // with a destructor.
 struct PayloadState {
-    zel::SeenSet seen;       // listed types that arrived, once the first loop lost its order
+    zel::SeenSet seen;       // the entries stepped over, then the arrivals (see InOrderLookup)
     uint32_t result_type;    // TLV 2 for a response, else no type: the TLV giving the result
     uint8_t result_byte;     // a response's result, from its TLV 2
     uint8_t rejected;
@@ -85,6 +85,8 @@ struct PayloadState {
     uint32_t unread;
     if (zel::is_short_plain_array(descriptor[0])) {
         unread = zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx);
+    } else if (zel::is_short_struct_array(descriptor[0])) {
+        unread = zel::decode_short_struct_array(0, &value, t.length, mode, &descriptor, table, ctx);
     } else if (zel::is_short_struct(descriptor[0])) {
         unread = zel::decode_short_struct(0, &value, t.length, mode, &descriptor, table, ctx);
     } else {
@@ -151,10 +153,10 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 
 // The read position stays in this loop's locals: each value is handed to
 // its element at its own cursor, and the loop steps over it by the TLV's
-// length. While the arrivals are the list's first entries in list order,
-// the guess is never an entry that came before, so the seen set is filled
-// only when that ends (see InOrderLookup). Returns the first mandatory
-// entry not proven to have arrived.
+// length. While every arrival lies further on in the list than the one
+// before, none can be a repeat, so the seen set is kept only once that ends
+// (see InOrderLookup). Returns the first mandatory entry not proven to have
+// arrived.
 [[gnu::always_inline]] inline const uint8_t *decode_payload(
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
@@ -164,7 +166,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
-                if (!lookup.gapless()) refuse_repeated(s, t, ctx.frame);
+                if (!lookup.forward()) refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
                 break;
             case zel::Onward::unlisted:

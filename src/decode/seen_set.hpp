@@ -22,6 +22,9 @@ class SeenSet {
         return true;
     }
 
+    // Adds type when it is not there, takes it out when it is.
+    void flip(uint32_t type) { words_[(type >> 5) & 7u] ^= uint32_t{1} << (type & 31u); }
+
     bool has(uint32_t type) const { return (words_[(type >> 5) & 7u] >> (type & 31u) & 1u) != 0; }
 
   private:

@@ -32,9 +32,16 @@ namespace zel {
 // when none of the entries after it lists that type.
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type);
 
-// Adds to *seen the type of every entry from the list's start up to, not
-// including, the entry at `stop` (null: to the list's end).
-void add_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen);
+// The same, adding to *gaps the types of the entries stepped over to reach
+// it, `entry` included; none when the type is not found.
+const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps);
+
+// Adds to *seen the type of every entry from `entry` up to, not including,
+// the entry at `stop` (null: to the list's end).
+void add_types_before(const uint8_t *entry, const uint8_t *stop, SeenSet *seen);
+
+// The same, with each type taken out of *seen instead where it is there.
+void flip_types_before(const uint8_t *entry, const uint8_t *stop, SeenSet *seen);
 
 // The entry of tlv_type from the list's start up to, not including, the
 // entry at `stop` (null: to the list's end), among the first
@@ -68,23 +75,27 @@ enum class Onward {
 // if one of them was optional, it ends the mandatory check before any entry
 // that did not. The first gap fixes where the check must start.
 //
-// No gap also means that the arrivals so far are the entries before the
-// guess, each once: a TLV that matches the guess cannot be a repeat, and
-// the seen set, which the decoder then need not fill, is those entries'
-// types. It is filled from them when the first gap comes (or the second
-// loop takes over, see fill_seen), and the decoder keeps it from then on.
+// While every match lies after the match before it (the lookup only went
+// forward), a match cannot be a repeat: types are listed once. The decoder
+// then need not keep the seen set, and the lookup keeps in it the entries
+// it stepped over instead (the gaps), one bit each, which is less work:
+// optional TLVs are sent more often than not. The arrivals are then the
+// entries before the guess less the gaps, and the set is turned into them,
+// by flipping the bit of every entry before the guess, once the lookup goes
+// back, the second loop takes over, or the mandatory check needs it. From
+// then on the decoder keeps the set.
 class InOrderLookup {
   public:
     InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
         : list_(tlv_list), guess_(tlv_list), seen_(seen) {}
 
-    // Every entry before the guess was matched, in list order: the seen set
-    // is still empty and a match cannot be a repeat.
-    [[gnu::always_inline]] bool gapless() const { return (state_ & kGapless) != 0; }
+    // Every match lay after the one before it: a match cannot be a repeat,
+    // and the seen set is not the decoder's to fill yet.
+    [[gnu::always_inline]] bool forward() const { return (state_ & kForward) != 0; }
 
-    // Makes the seen set whole before another lookup takes over.
+    // Makes the seen set the arrivals before another lookup takes over.
     void fill_seen() {
-        if (gapless()) add_types_before(list_, guess_, seen_);
+        if (forward()) take_arrivals();
     }
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
@@ -105,9 +116,12 @@ class InOrderLookup {
     const uint8_t *guess() const { return guess_; }
 
     // The mandatory check after the payload may start here, every entry
-    // before it having arrived; null when nothing is left to check.
-    const uint8_t *first_unproven_entry() const {
-        return (state_ & kGapless) != 0 ? proof_end() : unproven_;
+    // before it having arrived; null when nothing is left to check. Leaves
+    // the seen set holding the arrivals whenever the check needs it.
+    const uint8_t *first_unproven_entry() {
+        if ((state_ & kGapless) != 0) return proof_end();
+        if (unproven_ != nullptr) fill_seen();
+        return unproven_;
     }
 
   private:
@@ -118,18 +132,32 @@ class InOrderLookup {
     }
 
     [[gnu::always_inline]] Onward find_off_guess(uint32_t tlv_type, TlvEntry *found) {
-        const uint8_t *entry = guess_ != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
-        if (entry == nullptr) {
-            if (guess_ == list_) return Onward::unlisted;  // the search began at the start
-            if ((state_ & kWentBack) != 0) return Onward::look_before;
-            state_ |= kWentBack;
-            EarlierEntry earlier = find_entry_before(list_, guess_, tlv_type);
-            if (earlier.entry == nullptr)
-                return earlier.searched_all ? Onward::unlisted : Onward::look_before;
-            entry = earlier.entry;
+        if (guess_ == list_) {
+            // Nothing has arrived yet: the seen set is the arrivals already,
+            // with no gaps to note, and the decoder keeps it from here on.
+            const uint8_t *entry =
+                guess_ != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
+            if (entry == nullptr) return Onward::unlisted;
+            note_gap();
+            state_ &= ~kForward;
+            return take(read_tlv_entry(entry), found);
         }
+        const uint8_t *entry = nullptr;
+        if (guess_ != nullptr)
+            entry = forward() ? find_entry_after(guess_, tlv_type, seen_)
+                              : find_entry_after(guess_, tlv_type);
+        if (entry != nullptr) {
+            note_gap();
+            return take(read_tlv_entry(entry), found);
+        }
+        if ((state_ & kWentBack) != 0) return Onward::look_before;
+        state_ |= kWentBack;
+        EarlierEntry earlier = find_entry_before(list_, guess_, tlv_type);
+        if (earlier.entry == nullptr)
+            return earlier.searched_all ? Onward::unlisted : Onward::look_before;
         note_gap();
-        return take(read_tlv_entry(entry), found);
+        fill_seen();
+        return take(read_tlv_entry(earlier.entry), found);
     }
 
     const uint8_t *proof_end() const {
@@ -138,20 +166,26 @@ class InOrderLookup {
 
     void note_gap() {
         if ((state_ & kGapless) == 0) return;
-        add_types_before(list_, guess_, seen_);
         unproven_ = proof_end();
         state_ &= ~kGapless;
     }
 
+    // The gaps out of the seen set, the arrivals in.
+    void take_arrivals() {
+        flip_types_before(list_, guess_, seen_);
+        state_ &= ~kForward;
+    }
+
     const uint8_t *list_;      // null for a message without TLVs
     const uint8_t *guess_;     // the entry after the previous match
-    SeenSet *seen_;            // the decoder's, filled here when the first gap comes
+    SeenSet *seen_;            // the decoder's: the gaps while forward(), then the arrivals
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
     // One word, so that it stays in a register: the matched entries'
-    // headers or-ed (bits 0-7) and the two flags above them.
+    // headers or-ed (bits 0-7) and the flags above them.
     static constexpr uint32_t kGapless = 0x100;   // every entry before the guess was matched
     static constexpr uint32_t kWentBack = 0x200;  // the entries before a guess were searched
-    uint32_t state_ = kGapless;
+    static constexpr uint32_t kForward = 0x400;   // every match lay after the one before
+    uint32_t state_ = kGapless | kForward;
 };
 
 // The lookup of the decoder's second loop, for payloads against list order.

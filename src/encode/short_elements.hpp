@@ -29,15 +29,6 @@ namespace zel {
 inline bool is_short_struct_item(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
 inline constexpr uint32_t kShortStructItemSize = 4;
 
-// A variable array of aggregates at an offset below 256 with a bound below
-// 256 is its flags byte, its offset byte, its bound byte, the distance of
-// its C length field and its struct reference: no further flag byte, a
-// one-byte length prefix, no value-check index.
-inline bool is_short_struct_array(uint8_t flags_byte0) {
-    return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
-}
-inline constexpr uint32_t kShortStructArraySize = 6;
-
 // A variable plain array whose flags fit in one byte: the type code 0 to 3,
 // ARRAY and VARLEN, no further flag byte, and so no COUNT32, COUNT_FROM_TLV,
 // SPLIT_COUNT, SPLIT_DATA or value-check index; it always has a length

@@ -125,6 +125,15 @@ inline bool is_wide_scalar(uint8_t flags_byte0) {
 }
 inline constexpr uint32_t kWideScalarSize = 3;
 
+// A variable array of aggregates at an offset below 256 with a bound below
+// 256 is its flags byte, its offset byte, its bound byte, the distance of
+// its C length field and its struct reference: no further flag byte, a
+// one-byte length prefix, no value-check index.
+inline bool is_short_struct_array(uint8_t flags_byte0) {
+    return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
+}
+inline constexpr uint32_t kShortStructArraySize = 6;
+
 // The offset that follows a descriptor's only flag byte: one byte, or two
 // with OFFSET16. Moves p past it.
 [[gnu::always_inline]] inline uint32_t read_short_offset(const uint8_t *&p, uint32_t flags) {

@@ -280,6 +280,41 @@ TEST(TlvLookup, AnyArrivalOrderDecodesTheSame) {
     }
 }
 
+// While arrivals only move on in the list, the entries stepped over are what
+// the decoder remembers; a repeat must still be refused once they go back,
+// whatever came between: gaps, unlisted types, a search that found nothing.
+TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
+    DecodeBed bed;
+    bed.message(16, TlvList()
+                        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
+                        .optional(0x11, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 2)))
+                        .optional(0x12, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 4)))
+                        .optional(0x13, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 6))));
+    struct Case {
+        std::vector<uint8_t> types;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {{1, 0x12, 0x30, 0x13, 0x11}, ZEL_IDL_OK},
+        {{1, 0x12, 0x30, 0x13, 0x11, 0x13}, ZEL_IDL_E_TLV_REPEATED},
+        {{1, 0x30, 0x12, 0x31, 0x11, 0x13}, ZEL_IDL_OK},
+        {{1, 0x12, 0x13, 0x12}, ZEL_IDL_E_TLV_REPEATED},
+        {{1, 0x12, 0x11, 0x12}, ZEL_IDL_E_TLV_REPEATED},
+        {{1, 0x13, 1}, ZEL_IDL_E_TLV_REPEATED},
+        {{0x12, 1, 0x12}, ZEL_IDL_E_TLV_REPEATED},
+        {{0x12, 1, 0x13, 0x11}, ZEL_IDL_OK},
+        {{0x12, 0x13}, ZEL_IDL_E_TLV_MISSING},
+    };
+    for (const Case &c : cases) {
+        Bytes payload;
+        for (uint8_t t : c.types) {
+            Bytes one = tlv(t, {t});
+            payload.insert(payload.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(bed.decode(payload).status, c.status) << testing::PrintToString(c.types);
+    }
+}
+
 // The list for the mandatory-check comparison: mandatory 1, 2 and 3, an
 // optional 0x10, each a u16 value of its own.
 TlvList mandatory_list() {

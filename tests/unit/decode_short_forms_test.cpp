@@ -1,11 +1,12 @@
 // Elements whose short descriptors the decoder reads on roads of their
 // own: plain scalars at one- and two-byte offsets and short texts, which a
-// TLV's framing loop decodes itself, plain arrays and aggregates of one
-// item with a single flag byte. Each must decode exactly as its general
-// form does (the same element with an empty second flag byte): the same
-// status and the same structure for every truncation of the value, every
-// structure size around the element, and every kind of TLV, mandatory or
-// optional with its valid flag near or outside the structure.
+// TLV's framing loop decodes itself, plain arrays, aggregates of one item
+// and variable arrays of aggregates with a single flag byte. Each must
+// decode exactly as its general form does (the same element with an empty
+// second flag byte): the same status and the same structure for every
+// truncation of the value, every structure size around the element, and
+// every kind of TLV, mandatory or optional with its valid flag near or
+// outside the structure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -186,6 +187,28 @@ INSTANTIATE_TEST_SUITE_P(
                  Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 1,
                       .bound = 2, .struct_ref = struct_ref(0, kHugeHolder)},
                  0, 6, {1, 2, 3, 4}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Variable arrays of aggregates, the C length field 4 bytes before them:
+// counts the member plan takes (two and more) and those it leaves to the
+// walk, the bound, the length field and a member's check.
+INSTANTIATE_TEST_SUITE_P(
+    AggregateArrays, ShortForm,
+    testing::Values(
+        FormCase{"pairs", struct_array(8, struct_ref(0, kPair), 3, 4), 0, 16,
+                 {2, 1, 2, 3, 4}},
+        FormCase{"pairs_at_bound", struct_array(8, struct_ref(0, kPair), 2, 4), 0, 14,
+                 {2, 1, 2, 3, 4}},
+        FormCase{"pairs_above_bound", struct_array(8, struct_ref(0, kPair), 1, 4), 0, 12,
+                 {2, 1, 2, 3, 4}},
+        FormCase{"one_pair", struct_array(8, struct_ref(0, kPair), 3, 4), 0, 12, {1, 5, 6}},
+        FormCase{"no_pairs", struct_array(8, struct_ref(0, kPair), 3, 4), 0, 10, {0}},
+        FormCase{"nested", struct_array(8, struct_ref(0, kNested), 2, 4), 0, 18,
+                 {2, 1, 2, 3, 4, 5, 6}},
+        FormCase{"rejected_member", struct_array(8, struct_ref(0, kPicky), 3, 4), 0, 14,
+                 {2, 1, 2, 3, 4}},
+        FormCase{"length_field_before_c_lo", struct_array(2, struct_ref(0, kPair), 3, 4), 0,
+                 10, {2, 1, 2, 3, 4}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
