@@ -37,15 +37,6 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet
     return find_after<true>(entry, tlv_type, gaps);
 }
 
-void add_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen) {
-    for (const uint8_t *p = tlv_list; p != stop;) {
-        TlvEntry e = read_tlv_entry(p);
-        seen->add(e.type);
-        if (is_last_entry(e)) return;
-        p = next_tlv_entry(e);
-    }
-}
-
 void flip_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen) {
     for (const uint8_t *p = tlv_list; p != stop;) {
         TlvEntry e = read_tlv_entry(p);

@@ -36,11 +36,9 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type);
 // it, `entry` included; none when the type is not found.
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps);
 
-// Adds to *seen the type of every entry from `entry` up to, not including,
-// the entry at `stop` (null: to the list's end).
-void add_types_before(const uint8_t *entry, const uint8_t *stop, SeenSet *seen);
-
-// The same, with each type taken out of *seen instead where it is there.
+// Flips in *seen the type of every entry from `entry` up to, not including,
+// the entry at `stop` (null: to the list's end): a type that is there is
+// taken out, one that is not is added.
 void flip_types_before(const uint8_t *entry, const uint8_t *stop, SeenSet *seen);
 
 // The entry of tlv_type from the list's start up to, not including, the
