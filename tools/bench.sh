@@ -16,10 +16,8 @@ build=$root/build/bench
 filter=${1:-.}
 jobs=${BENCH_JOBS:-4}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DZEL_BUILD_BENCH=ON -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target zel_bench -j "$jobs" >/dev/null
+source "$root/bench/scripts/common.sh"
+zel_bench_build "$root" "$build" "$jobs"
 bin=$build/bench/zel_bench
 
 echo "timing (Google Benchmark, median of ${BENCH_REPETITIONS:-5})..." >&2
@@ -36,21 +34,17 @@ if [[ "${BENCH_CALLGRIND:-1}" != 0 ]]; then
   echo "counting instructions (callgrind)..." >&2
   outdir=$build/callgrind
   rm -rf "$outdir" && mkdir -p "$outdir"
-  # Bulk cases run fewer times. The driver's empty loop is counted at both
-  # iteration counts, and the report takes it off each case.
-  iterations() { case "$1" in *"/B/"* | array/*) echo 200 ;; *) echo 1000 ;; esac; }
+  # The report takes the driver's empty loop off each case.
   count_one() {
-    local name=$1 n=${2:-} file
-    [[ -n $n ]] || n=$(iterations "$name")
-    file=$outdir/$(echo "$name" | tr '/' '_').$n.out
-    if ! valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$file" \
-      "$bin" --count "$name" "$n" >/dev/null 2>&1; then
+    local name=$1 n=${2:-} total
+    [[ -n $n ]] || n=$(zel_bench_iterations "$name")
+    if ! total=$(zel_bench_instructions "$bin" "$name" "$n" "$outdir"); then
       echo "callgrind failed: $name" >&2
       return 0
     fi
-    printf '%s\t%s\t%s\n' "$name" "$n" "$(awk '/^(summary|totals):/ {print $2; exit}' "$file")"
+    printf '%s\t%s\t%s\n' "$name" "$n" "$total"
   }
-  export -f count_one iterations
+  export -f count_one zel_bench_iterations zel_bench_instructions
   export bin outdir
   count_one overhead/empty 1000 >>"$counts"
   count_one overhead/empty 200 >>"$counts"
