@@ -84,6 +84,11 @@ Elem string(uint32_t offset, uint32_t bound, uint32_t extra_flags) {
     return Elem{.type = ZEL_IDL_T_STRING, .flags = flags, .offset = offset, .bound = bound};
 }
 
+Elem fixed_text(uint32_t offset, uint32_t bound) {
+    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
+                .bound = bound};
+}
+
 Elem wide_string(uint32_t offset, uint32_t bound, uint32_t extra_flags) {
     uint32_t flags = ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_F_WIDE_STRING | extra_flags;
     if (bound > 0xFF && !(flags & ZEL_IDL_F_COUNT32)) flags |= ZEL_IDL_F_COUNT16;

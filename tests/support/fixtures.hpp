@@ -55,6 +55,8 @@ Elem fixed_array(uint32_t type, uint32_t offset, uint32_t bound);
 Elem var_array(uint32_t type, uint32_t offset, uint32_t bound, uint32_t len_dist,
                uint32_t extra_flags = 0);
 Elem string(uint32_t offset, uint32_t bound, uint32_t extra_flags = 0);
+// A text without VARLEN: it always holds its bound of characters.
+Elem fixed_text(uint32_t offset, uint32_t bound);
 Elem wide_string(uint32_t offset, uint32_t bound, uint32_t extra_flags = 0);
 Elem structure(uint32_t offset, uint16_t struct_ref);
 Elem struct_array(uint32_t offset, uint16_t struct_ref, uint32_t bound, uint32_t len_dist);

@@ -158,11 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Texts whose descriptor is three bytes (flags, offset, bound) take a
 // shorter road; these pin that it keeps every rule of the general one.
-Elem fixed_text(uint32_t offset, uint32_t bound) {
-    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
-                .bound = bound};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     ShortTexts, Element,
     testing::Values(

@@ -25,11 +25,6 @@ using zel::test::tlv;
 // A text member with its one-byte prefix, the form generated tables give.
 Elem text(uint32_t offset, uint32_t bound) { return string(offset, bound); }
 
-Elem fixed_text(uint32_t offset, uint32_t bound) {
-    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
-                .bound = bound};
-}
-
 Elem checked(Elem e, uint32_t which) {
     e.value_check = which;
     return e;

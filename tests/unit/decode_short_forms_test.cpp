@@ -108,11 +108,6 @@ TEST_P(ShortForm, DecodesAsItsGeneralForm) {
 // valid flag can lie before the structure.
 Elem at_offset16(Elem e) { return with_flags(e, ZEL_IDL_F_OFFSET16); }
 
-Elem fixed_text(uint32_t offset, uint32_t bound) {
-    return Elem{.type = ZEL_IDL_T_STRING, .flags = ZEL_IDL_F_ARRAY, .offset = offset,
-                .bound = bound};
-}
-
 // The framing loop's own: the value's length against the scalar's size,
 // fields ending at and past the structure's end, flags before its start.
 INSTANTIATE_TEST_SUITE_P(
