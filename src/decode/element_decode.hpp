@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "decode/c_struct_bounds.hpp"
 #include "decode/plain_array_decode.hpp"
@@ -80,11 +79,6 @@ uint32_t decode_short_struct_array(uint64_t c_base, const uint8_t **in_cursor,
                                    const uint8_t **desc_cursor,
                                    const zel_idl_type_table_object *table,
                                    const DecodeContext &ctx);
-
-// Copying nothing still must not hand memcpy a pointer it may not accept.
-inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
-    if (size != 0) std::memcpy(dst, src, size);
-}
 
 // Texts travel without their NUL; the structure gets one after them.
 inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,

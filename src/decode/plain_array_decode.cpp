@@ -1,7 +1,5 @@
 #include "decode/plain_array_decode.hpp"
 
-#include <cstring>
-
 #include "decode/valid_flag.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
@@ -32,9 +30,7 @@ uint32_t decode_short_plain_array(uint64_t c_base, const uint8_t **in_cursor, ui
     }
     const uint32_t size = count << (flags & ZEL_IDL_T_MASK);  // count is at most 65535
     const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
-    uint8_t *dst = c_place(ctx, field, size);  // tested even when nothing is copied
-    // Copying nothing still must not hand memcpy a pointer it may not accept.
-    if (size != 0) std::memcpy(dst, src, size);
+    copy_bytes(c_place(ctx, field, size), src, size);  // tested even when nothing is copied
     return remaining;
 }
 

@@ -4,13 +4,17 @@
 
 namespace zel {
 
-namespace {
+// Out of line, like find_entry_before: the first loop reaches them only
+// when its guess fails, and keeps its own state in registers.
+const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
+    const TlvEntry e = read_tlv_entry(entry);
+    return is_last_entry(e) ? nullptr : find_tlv_entry_from(next_tlv_entry(e), tlv_type);
+}
 
-template <bool kNoteGaps>
-const uint8_t *find_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
+const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
     TlvEntry e = read_tlv_entry(entry);
     while (!is_last_entry(e)) {
-        if (kNoteGaps) gaps->add(e.type);
+        gaps->add(e.type);
         const uint8_t *p = next_tlv_entry(e);
         e = read_tlv_entry(p);
         if (e.type == tlv_type) return p;
@@ -18,23 +22,9 @@ const uint8_t *find_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps
     // Not found: nothing was stepped over after all. The types were not in
     // the set before (types are listed once), so once the last entry's is
     // added too, flipping every entry's takes them all out again.
-    if (kNoteGaps) {
-        gaps->add(e.type);
-        flip_types_before(entry, nullptr, gaps);
-    }
+    gaps->add(e.type);
+    flip_types_before(entry, nullptr, gaps);
     return nullptr;
-}
-
-}  // namespace
-
-// Out of line, like find_entry_before: the first loop reaches them only
-// when its guess fails, and keeps its own state in registers.
-const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
-    return find_after<false>(entry, tlv_type, nullptr);
-}
-
-const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
-    return find_after<true>(entry, tlv_type, gaps);
 }
 
 void flip_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen) {

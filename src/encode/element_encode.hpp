@@ -19,8 +19,6 @@ namespace zel {
 // carries its own length prefix since no TLV length tells where it ends.
 inline constexpr int32_t kMemberMode = -1;
 
-// Type, then the value length as 16 bits little-endian.
-
 // Writes the element whose descriptor starts at *desc_cursor at out_end - room
 // and returns the room left. *desc_cursor ends just after the descriptor;
 // every byte written or reserved is taken from the room. tlv_mode is 0 for a

@@ -51,4 +51,10 @@ inline void copy_plain_item(uint8_t *dst, const uint8_t *src, uint32_t type) {
     }
 }
 
+// A block copy of size bytes, any size; copying nothing still must not hand
+// memcpy a pointer it may not accept.
+inline void copy_bytes(uint8_t *dst, const uint8_t *src, uint32_t size) {
+    if (size != 0) std::memcpy(dst, src, size);
+}
+
 }  // namespace zel
