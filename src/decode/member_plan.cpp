@@ -117,6 +117,37 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
+// The items of a one-segment plan whose copy is kWidth to twice kWidth
+// bytes and which ends in a text: the commonest aggregate, a few scalars and
+// a label. The copy's width and the text are known outside the loop, and
+// the two stores of each item move on by the stride, which keeps the
+// dispatch and the offsets out of every item. An item is tested whole
+// before it is stored, so one that stops the loop is not touched; returns
+// the items run.
+template <uint32_t kWidth>
+[[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
+                                                      uint8_t *first, uint32_t stride,
+                                                      const uint8_t *&src, uint32_t &left) {
+    uint8_t *copy_at = first + s.copy_offset;
+    uint8_t *text_at = first + s.text_offset;
+    const uint32_t head = s.wire_head;
+    uint32_t done = 0;
+    for (;;) {
+        if (head > left) break;
+        const uint32_t n = src[head - 1];
+        if (n > s.text_bound || n > left - head) break;
+        move_ends<kWidth>(copy_at, src, s.copy_size);
+        copy_short(text_at, src + head, n);
+        text_at[n] = 0;
+        src += head + n;
+        left -= head + n;
+        if (++done == count) break;
+        copy_at += stride;
+        text_at += stride;
+    }
+    return done;
+}
+
 // Runs items from the first until run_item(item, src, left) fails for one,
 // which then stands at that item's start again; returns the items run.
 template <typename RunItem>
@@ -134,6 +165,23 @@ template <typename RunItem>
         }
     }
     return done;
+}
+
+// The items of a plan of one segment. The commonest, a few scalars and a
+// text, take the loop that knows its copy's width.
+[[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
+                                                       uint8_t *c_lo, uint32_t at,
+                                                       uint32_t stride, const uint8_t *&src,
+                                                       uint32_t &left) {
+    if (only.has_text && only.copy_size >= 4) {
+        if (only.copy_size <= 8) return run_text_items<4>(only, count, c_lo + at, stride, src, left);
+        if (only.copy_size <= 16) return run_text_items<8>(only, count, c_lo + at, stride, src, left);
+    }
+    return run_items(
+        [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
+            return run_segment(only, item, s, l);
+        },
+        count, c_lo, at, stride, src, left);
 }
 
 }  // namespace
@@ -157,12 +205,7 @@ uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, ui
     // into locals first; an aggregate of one segment, its scalars back to
     // back with at most one text last, keeps it in registers.
     if (plan.segments == 1) {
-        const Segment only = plan.segment[0];
-        done = run_items(
-            [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
-                return run_segment(only, item, s, l);
-            },
-            count, ctx.c_lo, at, stride, src, left);
+        done = run_one_segment(plan.segment[0], count, ctx.c_lo, at, stride, src, left);
     } else {
         const Segment *segment = plan.segment;
         const uint32_t segments = plan.segments;

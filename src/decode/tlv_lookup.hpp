@@ -99,7 +99,17 @@ class InOrderLookup {
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
         if (guess_ != nullptr) {
             TlvEntry e = read_tlv_entry(guess_);
-            if (e.type == tlv_type) return take(e, found);
+            if (e.type == tlv_type) [[likely]]
+                return take(e, found);
+            const uint8_t *next = forward() ? entry_after_scalar(e) : nullptr;
+            if (next != nullptr) {
+                TlvEntry n = read_tlv_entry(next);
+                if (n.type == tlv_type) {
+                    seen_->add(e.type);
+                    note_gap();
+                    return take(n, found);
+                }
+            }
         }
         return find_off_guess(tlv_type, found);
     }
@@ -123,6 +133,18 @@ class InOrderLookup {
     }
 
   private:
+    // The commonest gap is one optional scalar left out, so the entry after
+    // a scalar guess is tried here, before a search is called: the entry
+    // after e when e is a scalar that is not the list's last, else null.
+    // Not on the first TLV, whose gaps the set does not keep.
+    [[gnu::always_inline]] const uint8_t *entry_after_scalar(const TlvEntry &e) const {
+        if (guess_ == list_ || is_last_entry(e)) return nullptr;
+        const uint8_t b0 = e.descriptor[0];
+        if (is_short_scalar(b0)) return e.descriptor + kShortScalarSize;
+        if (is_wide_scalar(b0)) return e.descriptor + kWideScalarSize;
+        return nullptr;
+    }
+
     [[gnu::always_inline]] Onward take(const TlvEntry &e, TlvEntry *found) {
         state_ |= e.header;
         *found = e;

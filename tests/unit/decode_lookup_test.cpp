@@ -285,11 +285,12 @@ TEST(TlvLookup, AnyArrivalOrderDecodesTheSame) {
 // whatever came between: gaps, unlisted types, a search that found nothing.
 TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
     DecodeBed bed;
-    bed.message(16, TlvList()
-                        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
-                        .optional(0x11, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 2)))
-                        .optional(0x12, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 4)))
-                        .optional(0x13, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 6))));
+    // 0x12 lies at a 16-bit offset: a one-entry gap over either scalar form.
+    bed.message(264, TlvList()
+                         .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
+                         .optional(0x11, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 2)))
+                         .optional(0x12, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 260)))
+                         .optional(0x13, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 6))));
     struct Case {
         std::vector<uint8_t> types;
         int32_t status;
@@ -304,6 +305,9 @@ TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
         {{0x12, 1, 0x12}, ZEL_IDL_E_TLV_REPEATED},
         {{0x12, 1, 0x13, 0x11}, ZEL_IDL_OK},
         {{0x12, 0x13}, ZEL_IDL_E_TLV_MISSING},
+        {{1, 0x11, 0x13, 0x12}, ZEL_IDL_OK},
+        {{1, 0x11, 0x13, 0x12, 0x13}, ZEL_IDL_E_TLV_REPEATED},
+        {{1, 0x11, 0x13, 0x12, 0x11}, ZEL_IDL_E_TLV_REPEATED},
     };
     for (const Case &c : cases) {
         Bytes payload;

@@ -120,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"count_above_bound", 23, kTaggedItem, 4, tagged_items(5, {1, 2, 3, 4, 5})},
         PlanCase{"label_above_its_bound", 23, kTaggedItem, 4, tagged_items(2, {3, 16})},
         PlanCase{"empty_array", 23, kTaggedItem, 4, {0}},
+        // A run of 8 to 16 bytes before the text, and a label at its bound.
+        PlanCase{"long_run_then_text",
+                 20,
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_2, 8), text(10, 7)},
+                 3,
+                 {3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 7, 'a', 'b', 'c', 'd', 'e', 'f', 'g',
+                  11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0,
+                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 8, 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}},
         // Padding between members, a fixed array and a text in the middle:
         // several runs of copies.
         PlanCase{"padded_members",
