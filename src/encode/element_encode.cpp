@@ -190,6 +190,51 @@ template <typename WriteItem>
     return room;
 }
 
+// The items of a single step with a text tail, the commonest plan, with
+// the forms of its copy and of its text's search dispatched once for all
+// of them, and the step taken apart into what each item needs. A refused
+// item goes to the member loop with all those after it, by a tail call:
+// the member loop fails at that item anyway, and without a call in the
+// loop nothing the items need is kept across one, so that it all stays in
+// registers.
+template <CopyForm F, TextForm T>
+[[gnu::always_inline]] inline uint32_t write_text_step_items(
+    uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
+    uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
+    const PlanStep &step) {
+    const uint32_t copy_size = step.copy_size;
+    const uint32_t fixed_size = step.fixed_size;  // the copy and the length prefix
+    const uint32_t bound = step.bound;
+    const uint8_t *copy = field + step.copy_offset;
+    const uint8_t *text = field + step.tail_offset;
+    for (uint32_t left = count; left != 0; --left) {
+        uint32_t length;
+        if (!find_text_length_in<T>(text, bound, &length) || fixed_size + length > room) {
+            return write_struct_items(out_end, room, text - step.tail_offset, left, struct_ref,
+                                      table, frame);
+        }
+        uint8_t *out = out_end - room;
+        room -= fixed_size + length;
+        copy_in_form<F>(out, copy, copy_size);
+        out[copy_size] = static_cast<uint8_t>(length);
+        copy_short(out + fixed_size, text, length);
+        copy += stride;
+        text += stride;
+    }
+    return room;
+}
+
+template <TextForm T>
+[[gnu::always_inline]] inline uint32_t write_text_step_items(
+    uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
+    uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
+    const PlanStep &step) {
+    return in_copy_form(step.copy_size, [&](auto form) {
+        return write_text_step_items<decltype(form)::value, T>(
+            out_end, room, field, count, stride, struct_ref, table, frame, step);
+    });
+}
+
 // The items of an aggregate array, through a member plan when the members
 // fit one. The plan lives in this frame, which is never on the stack while
 // members recurse: members that fit a plan include no aggregate, and for
@@ -208,6 +253,14 @@ template <typename WriteItem>
         // The commonest aggregates, a few scalars and at most one text, are
         // one step: its fields stay in registers from item to item.
         const PlanStep step = plan.steps[0];
+        if (step.tail == kTailText) {
+            if (text_form(step.bound) == TextForm::kTwoBlocks) {
+                return write_text_step_items<TextForm::kTwoBlocks>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+            }
+            return write_text_step_items<TextForm::kAny>(out_end, room, field, count, stride,
+                                                         struct_ref, table, frame, step);
+        }
         return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
                                    [&](uint32_t *left, const uint8_t *item) {
                                        return run_plan_step(out_end, left, item, step);
