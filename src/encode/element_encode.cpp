@@ -244,33 +244,38 @@ template <TextForm T>
                                               const zel_idl_type_table_object *table,
                                               zel::Frame *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
-    MemberPlan plan;
-    if (!build_member_plan(t.entry->elements, &plan)) {
-        return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
-    }
     const size_t stride = t.entry->c_size;
-    if (plan.n_steps == 1) {
-        // The commonest aggregates, a few scalars and at most one text, are
-        // one step: its fields stay in registers from item to item.
-        const PlanStep step = plan.steps[0];
-        if (step.tail == kTailText) {
-            if (text_form(step.bound) == TextForm::kTwoBlocks) {
-                return write_text_step_items<TextForm::kTwoBlocks>(
-                    out_end, room, field, count, stride, struct_ref, table, frame, step);
-            }
-            return write_text_step_items<TextForm::kAny>(out_end, room, field, count, stride,
-                                                         struct_ref, table, frame, step);
+    // The commonest aggregates, a few scalars and at most one text, are one
+    // step: its fields stay in registers from item to item.
+    PlanStep step;
+    MemberPlan plan;
+    if (!read_single_step(t.entry->elements, &step)) {
+        if (!build_member_plan(t.entry->elements, &plan)) {
+            return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
         }
-        return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
-                                   [&](uint32_t *left, const uint8_t *item) {
-                                       return run_plan_step(out_end, left, item, step);
-                                   });
+        if (plan.n_steps > 1) {
+            const PlanStep *const first = plan.steps;
+            const PlanStep *const end = first + plan.n_steps;
+            return write_planned_items(out_end, room, field, count, stride, struct_ref, table,
+                                       frame, [&](uint32_t *left, const uint8_t *item) {
+                                           return run_member_plan(out_end, left, item, first,
+                                                                  end);
+                                       });
+        }
+        step = plan.steps[0];
     }
-    const PlanStep *const first = plan.steps;
-    const PlanStep *const end = first + plan.n_steps;
+    if (step.tail == kTailText) {
+        if (text_form(step.bound) == TextForm::kTwoBlocks) {
+            return write_text_step_items<TextForm::kTwoBlocks>(out_end, room, field, count,
+                                                               stride, struct_ref, table, frame,
+                                                               step);
+        }
+        return write_text_step_items<TextForm::kAny>(out_end, room, field, count, stride,
+                                                     struct_ref, table, frame, step);
+    }
     return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
                                [&](uint32_t *left, const uint8_t *item) {
-                                   return run_member_plan(out_end, left, item, first, end);
+                                   return run_plan_step(out_end, left, item, step);
                                });
 }
 

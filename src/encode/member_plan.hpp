@@ -164,6 +164,38 @@ class PlanBuilder {
     return true;
 }
 
+// The plan of the commonest aggregates read straight into a step, without
+// the builder's memory of steps: short scalars back to back, then at most
+// one short text, which the builder makes one step of. False for any other
+// list, which the builder then reads; true only with the step the builder
+// would make as its one step.
+[[gnu::always_inline]] inline bool read_single_step(const uint8_t *elements, PlanStep *step) {
+    const uint8_t *p = elements;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (is_short_scalar(p[0])) {
+        start = p[1];
+        end = start;
+        do {
+            if (p[1] != end) return false;  // not back to back: another step
+            end += 1u << p[0];
+            p += kShortScalarSize;
+        } while (is_short_scalar(p[0]));
+        if (end - start > plan_detail::kMaxCopySize) return false;
+    }
+    const uint32_t copy_size = end - start;
+    if (p[0] == ZEL_IDL_END_OF_STRUCT) {
+        if (copy_size == 0) return false;  // no member at all: the builder's to refuse
+        *step = PlanStep{static_cast<uint16_t>(start), static_cast<uint8_t>(copy_size),
+                         kTailNone, 0, 0, static_cast<uint8_t>(copy_size)};
+        return true;
+    }
+    if (!is_short_string(p[0]) || p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT) return false;
+    *step = PlanStep{static_cast<uint16_t>(start), static_cast<uint8_t>(copy_size), kTailText,
+                     p[1], p[2], static_cast<uint8_t>(copy_size + 1)};
+    return true;
+}
+
 // One step at out_end - *room; false, with nothing written, when it would
 // fail. A text's length is known before anything is written, so that the
 // step needs one room test.
