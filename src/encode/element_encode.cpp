@@ -270,8 +270,9 @@ template <TextForm T>
                                                                stride, struct_ref, table, frame,
                                                                step);
         }
-        return write_text_step_items<TextForm::kAny>(out_end, room, field, count, stride,
-                                                     struct_ref, table, frame, step);
+        // A search of another form costs more than a dispatch of the copy.
+        return write_text_step_items<CopyForm::kAny, TextForm::kAny>(
+            out_end, room, field, count, stride, struct_ref, table, frame, step);
     }
     return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
                                [&](uint32_t *left, const uint8_t *item) {

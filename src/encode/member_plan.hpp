@@ -230,7 +230,8 @@ class PlanBuilder {
 
 // A copy whose size is the same for every item of an array, dispatched once
 // for the array: the form of copy_short that its size takes.
-enum class CopyForm : uint8_t { kNone, kByte, kEnds2, kEnds4, kEnds8, kCall };
+// kAny is copy_short itself, dispatching on every copy.
+enum class CopyForm : uint8_t { kNone, kByte, kEnds2, kEnds4, kEnds8, kCall, kAny };
 
 inline CopyForm copy_form(uint32_t n) {
     if (n > 16) return CopyForm::kCall;
@@ -253,6 +254,8 @@ template <CopyForm F>
         move_ends<8>(dst, src, n);
     } else if constexpr (F == CopyForm::kCall) {
         std::memcpy(dst, src, n);
+    } else if constexpr (F == CopyForm::kAny) {
+        copy_short(dst, src, n);
     }
 }
 
