@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"text_alone_in_a_16_byte_field",
                  {string(0, 15)},
                  16,
-                 {{{0, str("")}}, {{0, str("fifteen chars..")}}, {{0, str("sixteen chars...")}}},
+                 {{}, {{0, str("fifteen chars..")}}, {{0, str("sixteen chars...")}}},  // "", 15, 16
                  true,
                  true},
         PlanCase{"byte_then_text_in_a_32_byte_field",
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {plain(ZEL_IDL_T_PLAIN_4, 0), string(4, 14)},
                  20,
                  {{{0, le(0x04030201, 4)}, {4, str("fourteen chars")}},
-                  {{0, le(0x14131211, 4)}, {4, str("")}},
+                  {{0, le(0x14131211, 4)}},  // an empty text
                   {{0, le(0x24232221, 4)}, {4, Bytes(15, 'c')}}},
                  true,
                  true},
