@@ -207,7 +207,9 @@ template <CopyForm F, TextForm T>
     const uint32_t bound = step.bound;
     const uint8_t *copy = field + step.copy_offset;
     const uint8_t *text = field + step.tail_offset;
-    for (uint32_t left = count; left != 0; --left) {
+    // The field pointers move on only to an item that follows, so that
+    // they never point past the array.
+    for (uint32_t left = count; left != 0;) {
         uint32_t length;
         if (!find_text_length_in<T>(text, bound, &length) || fixed_size + length > room) {
             return write_struct_items(out_end, room, text - step.tail_offset, left, struct_ref,
@@ -218,6 +220,7 @@ template <CopyForm F, TextForm T>
         copy_in_form<F>(out, copy, copy_size);
         out[copy_size] = static_cast<uint8_t>(length);
         copy_short(out + fixed_size, text, length);
+        if (--left == 0) break;
         copy += stride;
         text += stride;
     }
