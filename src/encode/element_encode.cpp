@@ -190,6 +190,54 @@ template <typename WriteItem>
     return room;
 }
 
+// The items of a single step with a text tail, the commonest plan, with
+// the forms of its copy and of its text's search dispatched once for all
+// of them, and the step taken apart into what each item needs. A refused
+// item goes to the member loop with all those after it, by a tail call:
+// the member loop fails at that item anyway, and without a call in the
+// loop nothing the items need is kept across one, so that it all stays in
+// registers.
+template <CopyForm F, TextForm T>
+[[gnu::always_inline]] inline uint32_t write_text_step_items(
+    uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
+    uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
+    const PlanStep &step) {
+    const uint32_t copy_size = step.copy_size;
+    const uint32_t fixed_size = step.fixed_size;  // the copy and the length prefix
+    const uint32_t bound = step.bound;
+    const uint8_t *copy = field + step.copy_offset;
+    const uint8_t *text = field + step.tail_offset;
+    // The field pointers move on only to an item that follows, so that
+    // they never point past the array.
+    for (uint32_t left = count; left != 0;) {
+        uint32_t length;
+        if (!find_text_length_in<T>(text, bound, &length) || fixed_size + length > room) {
+            return write_struct_items(out_end, room, text - step.tail_offset, left, struct_ref,
+                                      table, frame);
+        }
+        uint8_t *out = out_end - room;
+        room -= fixed_size + length;
+        copy_in_form<F>(out, copy, copy_size);
+        out[copy_size] = static_cast<uint8_t>(length);
+        copy_short(out + fixed_size, text, length);
+        if (--left == 0) break;
+        copy += stride;
+        text += stride;
+    }
+    return room;
+}
+
+template <TextForm T>
+[[gnu::always_inline]] inline uint32_t write_text_step_items(
+    uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
+    uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
+    const PlanStep &step) {
+    return in_copy_form(step.copy_size, [&](auto form) {
+        return write_text_step_items<decltype(form)::value, T>(
+            out_end, room, field, count, stride, struct_ref, table, frame, step);
+    });
+}
+
 // The items of an aggregate array, through a member plan when the members
 // fit one. The plan lives in this frame, which is never on the stack while
 // members recurse: members that fit a plan include no aggregate, and for
@@ -199,25 +247,39 @@ template <typename WriteItem>
                                               const zel_idl_type_table_object *table,
                                               zel::Frame *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
-    MemberPlan plan;
-    if (!build_member_plan(t.entry->elements, &plan)) {
-        return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
-    }
     const size_t stride = t.entry->c_size;
-    if (plan.n_steps == 1) {
-        // The commonest aggregates, a few scalars and at most one text, are
-        // one step: its fields stay in registers from item to item.
-        const PlanStep step = plan.steps[0];
-        return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
-                                   [&](uint32_t *left, const uint8_t *item) {
-                                       return run_plan_step(out_end, left, item, step);
-                                   });
+    // The commonest aggregates, a few scalars and at most one text, are one
+    // step: its fields stay in registers from item to item.
+    PlanStep step;
+    MemberPlan plan;
+    if (!read_single_step(t.entry->elements, &step)) {
+        if (!build_member_plan(t.entry->elements, &plan)) {
+            return write_struct_items(out_end, room, field, count, struct_ref, table, frame);
+        }
+        if (plan.n_steps > 1) {
+            const PlanStep *const first = plan.steps;
+            const PlanStep *const end = first + plan.n_steps;
+            return write_planned_items(out_end, room, field, count, stride, struct_ref, table,
+                                       frame, [&](uint32_t *left, const uint8_t *item) {
+                                           return run_member_plan(out_end, left, item, first,
+                                                                  end);
+                                       });
+        }
+        step = plan.steps[0];
     }
-    const PlanStep *const first = plan.steps;
-    const PlanStep *const end = first + plan.n_steps;
+    if (step.tail == kTailText) {
+        if (text_form(step.bound) == TextForm::kTwoBlocks) {
+            return write_text_step_items<TextForm::kTwoBlocks>(out_end, room, field, count,
+                                                               stride, struct_ref, table, frame,
+                                                               step);
+        }
+        // A search of another form costs more than a dispatch of the copy.
+        return write_text_step_items<CopyForm::kAny, TextForm::kAny>(
+            out_end, room, field, count, stride, struct_ref, table, frame, step);
+    }
     return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
                                [&](uint32_t *left, const uint8_t *item) {
-                                   return run_member_plan(out_end, left, item, first, end);
+                                   return run_plan_step(out_end, left, item, step);
                                });
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "encode/short_elements.hpp"
 #include "schema/bytes.hpp"
@@ -163,6 +164,38 @@ class PlanBuilder {
     return true;
 }
 
+// The plan of the commonest aggregates read straight into a step, without
+// the builder's memory of steps: short scalars back to back, then at most
+// one short text, which the builder makes one step of. False for any other
+// list, which the builder then reads; true only with the step the builder
+// would make as its one step.
+[[gnu::always_inline]] inline bool read_single_step(const uint8_t *elements, PlanStep *step) {
+    const uint8_t *p = elements;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (is_short_scalar(p[0])) {
+        start = p[1];
+        end = start;
+        do {
+            if (p[1] != end) return false;  // not back to back: another step
+            end += 1u << p[0];
+            p += kShortScalarSize;
+        } while (is_short_scalar(p[0]));
+        if (end - start > plan_detail::kMaxCopySize) return false;
+    }
+    const uint32_t copy_size = end - start;
+    if (p[0] == ZEL_IDL_END_OF_STRUCT) {
+        if (copy_size == 0) return false;  // no member at all: the builder's to refuse
+        *step = PlanStep{static_cast<uint16_t>(start), static_cast<uint8_t>(copy_size),
+                         kTailNone, 0, 0, static_cast<uint8_t>(copy_size)};
+        return true;
+    }
+    if (!is_short_string(p[0]) || p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT) return false;
+    *step = PlanStep{static_cast<uint16_t>(start), static_cast<uint8_t>(copy_size), kTailText,
+                     p[1], p[2], static_cast<uint8_t>(copy_size + 1)};
+    return true;
+}
+
 // One step at out_end - *room; false, with nothing written, when it would
 // fail. A text's length is known before anything is written, so that the
 // step needs one room test.
@@ -193,6 +226,51 @@ class PlanBuilder {
         store_le16(out, load_u32(tail));
     }
     return true;
+}
+
+// A copy whose size is the same for every item of an array, dispatched once
+// for the array: the form of copy_short that its size takes.
+// kAny is copy_short itself, dispatching on every copy.
+enum class CopyForm : uint8_t { kNone, kByte, kEnds2, kEnds4, kEnds8, kCall, kAny };
+
+inline CopyForm copy_form(uint32_t n) {
+    if (n > 16) return CopyForm::kCall;
+    if (n >= 8) return CopyForm::kEnds8;
+    if (n >= 4) return CopyForm::kEnds4;
+    if (n >= 2) return CopyForm::kEnds2;
+    return n != 0 ? CopyForm::kByte : CopyForm::kNone;
+}
+
+// copy_short for an n of form F.
+template <CopyForm F>
+[[gnu::always_inline]] inline void copy_in_form(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if constexpr (F == CopyForm::kByte) {
+        dst[0] = src[0];
+    } else if constexpr (F == CopyForm::kEnds2) {
+        move_ends<2>(dst, src, n);
+    } else if constexpr (F == CopyForm::kEnds4) {
+        move_ends<4>(dst, src, n);
+    } else if constexpr (F == CopyForm::kEnds8) {
+        move_ends<8>(dst, src, n);
+    } else if constexpr (F == CopyForm::kCall) {
+        std::memcpy(dst, src, n);
+    } else if constexpr (F == CopyForm::kAny) {
+        copy_short(dst, src, n);
+    }
+}
+
+// body(form), form a std::integral_constant of the form of a copy of n
+// bytes: the form made a constant once, for a loop of such copies.
+template <typename Body>
+[[gnu::always_inline]] inline auto in_copy_form(uint32_t n, Body body) {
+    switch (copy_form(n)) {
+        case CopyForm::kNone: return body(std::integral_constant<CopyForm, CopyForm::kNone>{});
+        case CopyForm::kByte: return body(std::integral_constant<CopyForm, CopyForm::kByte>{});
+        case CopyForm::kEnds2: return body(std::integral_constant<CopyForm, CopyForm::kEnds2>{});
+        case CopyForm::kEnds4: return body(std::integral_constant<CopyForm, CopyForm::kEnds4>{});
+        case CopyForm::kEnds8: return body(std::integral_constant<CopyForm, CopyForm::kEnds8>{});
+        default: return body(std::integral_constant<CopyForm, CopyForm::kCall>{});
+    }
 }
 
 // One item through the steps from first to end (at least one); false, with

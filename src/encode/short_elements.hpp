@@ -123,6 +123,26 @@ inline constexpr uint32_t kMaxBlockSearch = 64;
         if (start == last) return false;
     }
 }
+
+// The same for n from 16 to 32: the first block, then the one that ends
+// with the field, which for 16 is the first again.
+[[gnu::always_inline]] inline bool find_nul_in_two_blocks(const uint8_t *field, uint32_t n,
+                                                          uint32_t *at) {
+    __m128i block;
+    std::memcpy(&block, field, sizeof block);
+    uint32_t zeros = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    if (__builtin_expect(zeros != 0, 1)) {  // texts end well before their bound
+        *at = static_cast<uint32_t>(__builtin_ctz(zeros));
+        return true;
+    }
+    const uint32_t last = n - 16;
+    std::memcpy(&block, field + last, sizeof block);
+    zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    if (zeros == 0) return false;
+    *at = last + static_cast<uint32_t>(__builtin_ctz(zeros));
+    return true;
+}
 #endif
 
 // A text field holds bound + 1 characters. Only those are searched, so a
@@ -148,6 +168,28 @@ inline constexpr uint32_t kMaxBlockSearch = 64;
         }
     }
     return false;
+}
+
+// A text search whose bound is the same for every item of an array,
+// dispatched once for the array: the form find_text_length takes for it.
+enum class TextForm : uint8_t { kAny, kTwoBlocks };
+
+inline TextForm text_form([[maybe_unused]] uint32_t bound) {
+#if defined(__SSE2__)
+    if (bound + 1 >= 16 && bound + 1 <= 32) return TextForm::kTwoBlocks;
+#endif
+    return TextForm::kAny;
+}
+
+template <TextForm T>
+[[gnu::always_inline]] inline bool find_text_length_in(const uint8_t *field, uint32_t bound,
+                                                       uint32_t *length) {
+#if defined(__SSE2__)
+    if constexpr (T == TextForm::kTwoBlocks) {
+        return find_nul_in_two_blocks(field, bound + 1, length);
+    }
+#endif
+    return find_text_length(field, bound, length);
 }
 
 // The member loop's and the general path's: the C library's search, a call

@@ -35,6 +35,9 @@ struct PlanCase {
     // Per item: (offset in the item, bytes) to put there; the rest is 0.
     std::vector<std::vector<std::pair<uint32_t, Bytes>>> items;
     bool plans;  // whether the members fit a plan at all
+    // Whether they are read straight into the one step that the builder
+    // makes of them, without the builder.
+    bool read_as_one_step = false;
 };
 
 Bytes str(const char *s) { return Bytes(s, s + std::strlen(s)); }
@@ -89,6 +92,18 @@ TEST_P(MemberPlanPath, AgreesWithTheMemberLoopAtEveryCountAndRoom) {
     const Bytes planned_list = member_list(c.members);
     zel::MemberPlan plan;
     EXPECT_EQ(zel::build_member_plan(planned_list.data(), &plan), c.plans);
+    zel::PlanStep one{};
+    ASSERT_EQ(zel::read_single_step(planned_list.data(), &one), c.read_as_one_step);
+    if (c.read_as_one_step) {
+        ASSERT_EQ(plan.n_steps, 1u);
+        const zel::PlanStep &built = plan.steps[0];
+        EXPECT_EQ(one.copy_offset, built.copy_offset);
+        EXPECT_EQ(one.copy_size, built.copy_size);
+        EXPECT_EQ(one.tail, built.tail);
+        EXPECT_EQ(one.tail_offset, built.tail_offset);
+        EXPECT_EQ(one.bound, built.bound);
+        EXPECT_EQ(one.fixed_size, built.fixed_size);
+    }
     ASSERT_FALSE(zel::build_member_plan(member_list(checked).data(), &plan));
 
     TypeTable tt;
@@ -136,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, le(0x04030201, 4)}, {4, le(0x0605, 2)}, {6, {7}}, {7, str("label one")}},
                   {{0, le(0x14131211, 4)}, {4, le(0x1615, 2)}, {6, {0x17}}},
                   {{0, le(0x24232221, 4)}, {6, {0x27}}, {7, str("exactly fifteen")}}},
+                 true,
                  true},
         PlanCase{"text_first_then_scalars",
                  {string(0, 7), plain(ZEL_IDL_T_PLAIN_4, 8), plain(ZEL_IDL_T_PLAIN_2, 12)},
@@ -217,6 +233,81 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, str("a")}, {2, str("bc")}, {5, {1}}},
                   {{3, str("b")}, {5, {2}}},
                   {{0, str("xy")}, {5, {3}}}},
+                 true},
+        // One step of a copy and a text: a copy of every form copy_short
+        // takes (none, a byte, 2 to 3, 4 to 7, 8 to 16 and more), and
+        // fields of 15, 16, 17, 32 and 33 bytes, either side of those
+        // searched as two 16-byte blocks.
+        PlanCase{"text_alone_in_a_16_byte_field",
+                 {string(0, 15)},
+                 16,
+                 {{}, {{0, str("fifteen chars..")}}, {{0, str("sixteen chars...")}}},  // "", 15, 16
+                 true,
+                 true},
+        PlanCase{"byte_then_text_in_a_32_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_1, 0), string(1, 31)},
+                 33,
+                 {{{0, {1}}, {1, str("twenty characters...")}},
+                  {{0, {2}}, {1, Bytes(31, 'b')}},
+                  {{0, {3}}, {1, Bytes(32, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"u16_then_text_in_a_17_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_2, 0), string(2, 16)},
+                 19,
+                 {{{0, le(0x0201, 2)}, {2, Bytes(16, 'a')}},
+                  {{0, le(0x1211, 2)}, {2, str("abc")}},
+                  {{0, le(0x2221, 2)}, {2, Bytes(17, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"u32_then_text_in_a_15_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_4, 0), string(4, 14)},
+                 20,
+                 {{{0, le(0x04030201, 4)}, {4, str("fourteen chars")}},
+                  {{0, le(0x14131211, 4)}},  // an empty text
+                  {{0, le(0x24232221, 4)}, {4, Bytes(15, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"twelve_bytes_then_text_in_a_33_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_4, 8), string(12, 32)},
+                 48,
+                 {{{0, le(0x0807060504030201, 8)}, {8, le(0x0C0B0A09, 4)}, {12, Bytes(32, 'a')}},
+                  {{0, le(0x1817161514131211, 8)}, {12, Bytes(17, 'b')}},
+                  {{8, le(0x2C2B2A29, 4)}, {12, Bytes(33, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"twenty_bytes_then_text_in_an_8_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_8, 8),
+                  plain(ZEL_IDL_T_PLAIN_4, 16), string(20, 7)},
+                 28,
+                 {{{0, le(0x0807060504030201, 8)}, {8, le(0x100F0E0D0C0B0A09, 8)},
+                   {16, le(0x14131211, 4)}, {20, str("seven!!")}},
+                  {{0, le(0x2827262524232221, 8)}, {20, str("ab")}},
+                  {{16, le(0x34333231, 4)}, {20, Bytes(8, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"scalars_back_to_back",
+                 {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
+                  plain(ZEL_IDL_T_PLAIN_1, 6), plain(ZEL_IDL_T_PLAIN_1, 7)},
+                 8,
+                 {{{0, le(0x04030201, 4)}, {4, le(0x0605, 2)}, {6, {7, 8}}},
+                  {{0, le(0x14131211, 4)}, {7, {0x18}}},
+                  {{4, le(0x2625, 2)}, {6, {0x27}}}},
+                 true,
+                 true},
+        // 256 bytes of scalars back to back: more than one step's copy.
+        PlanCase{"a_run_of_scalars_longer_than_a_step",
+                 [] {
+                     std::vector<Elem> run;
+                     for (uint32_t at = 0; at < 256; at += 8) {
+                         run.push_back(plain(ZEL_IDL_T_PLAIN_8, at));
+                     }
+                     return run;
+                 }(),
+                 256,
+                 {{{0, le(0x0807060504030201, 8)}, {248, le(0x1817161514131211, 8)}},
+                  {{240, le(0x2827262524232221, 8)}},
+                  {{8, le(0x3837363534333231, 8)}}},
                  true},
         PlanCase{"more_steps_than_fit",
                  {string(0, 1), string(2, 1), string(4, 1), string(6, 1), string(8, 1),
