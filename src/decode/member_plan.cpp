@@ -1,5 +1,7 @@
 #include "decode/member_plan.hpp"
 
+#include <algorithm>
+
 #include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/descriptor.hpp"
@@ -98,6 +100,45 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
+// The commonest member lists read straight into one segment, without the
+// builder's segment closing: plain scalars at one-byte offsets back to back,
+// then at most one text, the list's last member. False for any other list,
+// which the builder then reads; true only with the plan it would make.
+[[gnu::always_inline]] inline bool read_one_segment(const uint8_t *p, Plan *plan) {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (is_short_scalar(p[0])) {
+        start = p[1];
+        end = start;
+        do {
+            if (p[1] != end) return false;  // not back to back: another segment
+            end += 1u << p[0];
+            p += kShortScalarSize;
+        } while (is_short_scalar(p[0]));
+    }
+    const uint32_t copy = end - start;
+    if (copy > 0xFF) return false;  // the builder refuses such a run too
+    Segment s{static_cast<uint16_t>(start), 0, static_cast<uint8_t>(copy),
+              static_cast<uint8_t>(copy), 0, 0};
+    uint32_t extent = end;
+    if (p[0] != ZEL_IDL_END_OF_STRUCT) {
+        if (!is_plan_text(p[0]) || (p[0] & ZEL_IDL_F_OFFSET16) != 0 ||
+            p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT)
+            return false;
+        s.text_offset = p[1];
+        s.text_bound = p[2];
+        s.has_text = 1;
+        s.wire_head = static_cast<uint8_t>(copy + 1);
+        extent = std::max(extent, uint32_t{p[1]} + p[2] + 1);  // the NUL after the text
+    } else if (copy == 0) {
+        return false;
+    }
+    plan->segments = 1;
+    plan->c_extent = extent;
+    plan->segment[0] = s;
+    return true;
+}
+
 // Runs one segment of an item; false as soon as a test of the walk might
 // fail. The item's stores are already known to lie inside the structure.
 [[gnu::always_inline]] inline bool run_segment(const Segment s, uint8_t *item, const uint8_t *&src,
@@ -190,7 +231,9 @@ uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, ui
                               const uint8_t **in_cursor, uint32_t remaining,
                               const DecodeContext &ctx) {
     Plan plan;
-    if (count == 0 || !build_plan(type->elements, &plan)) return remaining;
+    if (count == 0) return remaining;
+    if (!read_one_segment(type->elements, &plan) && !build_plan(type->elements, &plan))
+        return remaining;
     // Items start no further apart than the stride, so the last item's
     // extent bounds every store of the array.
     const uint32_t stride = type->c_size;

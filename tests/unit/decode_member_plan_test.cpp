@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"count_above_bound", 23, kTaggedItem, 4, tagged_items(5, {1, 2, 3, 4, 5})},
         PlanCase{"label_above_its_bound", 23, kTaggedItem, 4, tagged_items(2, {3, 16})},
         PlanCase{"empty_array", 23, kTaggedItem, 4, {0}},
+        PlanCase{"scalars_back_to_back", 8,
+                 {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
+                  plain(ZEL_IDL_T_PLAIN_1, 6)},
+                 3, {3, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27}},
+        PlanCase{"text_alone", 6, {text(0, 5)}, 3, {3, 5, 'a', 'b', 'c', 'd', 'e', 0, 6, 'f'}},
         // A run of 8 to 16 bytes before the text, and a label at its bound.
         PlanCase{"long_run_then_text",
                  20,
@@ -258,6 +263,12 @@ TEST(MemberPlan, LeavesEveryOtherMemberFormToTheWalk) {
         EXPECT_EQ(t.items, 0u);
         EXPECT_EQ(t.wire_used, 0u);
     }
+    // 256 bytes of scalars back to back: more than a segment's copy holds.
+    std::vector<Elem> run;
+    for (uint32_t at = 0; at < 256; at += 8) run.push_back(plain(ZEL_IDL_T_PLAIN_8, at));
+    Taken t = take_by_plan(run, 256, 2, Bytes(512, 1), 512);
+    EXPECT_EQ(t.items, 0u);
+    EXPECT_EQ(t.wire_used, 0u);
 }
 
 // A rejection already raised when an optional TLV's own array starts drops
