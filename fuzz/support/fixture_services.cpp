@@ -396,8 +396,19 @@ uint32_t add_planned_message(TypeTable &a) {
     uint32_t tagged = a.add_type(8, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
                                              desc(enum1(1, false)), desc(enum2(3, false)),
                                              desc(plain(ZEL_IDL_T_PLAIN_2, 6))}));
+    // label, 24 bytes: u32, u16, u8 back to back, text[15] with prefix; and
+    // long_label, 40 bytes: u64, u32, text[20]. The commonest aggregates, a
+    // run of scalars and a text, which both walkers move through loops of
+    // their own for runs of 4 to 8 and of 8 to 16 bytes.
+    uint32_t label = a.add_type(24, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
+                                             desc(plain(ZEL_IDL_T_PLAIN_2, 4)),
+                                             desc(plain(ZEL_IDL_T_PLAIN_1, 6)),
+                                             desc(string(7, 15))}));
+    uint32_t long_label = a.add_type(40, members({desc(plain(ZEL_IDL_T_PLAIN_8, 0)),
+                                                  desc(plain(ZEL_IDL_T_PLAIN_4, 8)),
+                                                  desc(string(12, 20))}));
     return a.add_message(
-        696, TlvList()
+        920, TlvList()
                  .mandatory(1, desc(struct_array(4, struct_ref(0, row), 4, 4)))
                  .mandatory(2, desc(struct_array(104, struct_ref(0, note), 3, 4)))
                  .optional(0x21, 4, desc(structure(240, struct_ref(0, wide))))
@@ -407,6 +418,8 @@ uint32_t add_planned_message(TypeTable &a) {
                  .mandatory(5, desc(string(560, 40)))
                  .optional(0x26, 0, desc(struct_array(608, struct_ref(0, scattered), 3, 4)))
                  .optional(0x27, 0, desc(struct_array(672, struct_ref(0, tagged), 3, 4)))
+                 .optional(0x28, 0, desc(struct_array(700, struct_ref(0, label), 4, 4)))
+                 .optional(0x29, 0, desc(struct_array(800, struct_ref(0, long_label), 3, 4)))
                  .bytes());
 }
 
@@ -530,7 +543,7 @@ Tables *build_tables() {
         .message(0, 0x14, 0, m_checked, 300)
         .message(0, 0x15, 0, m_far, 64)
         .message(0, 0x16, 0, m_tight, 90)
-        .message(0, 0x17, 0, m_planned, 700)
+        .message(0, 0x17, 0, m_planned, 900)
         .message(0, 0x18, 0, m_small6, 13)
         .message(0, 0x19, 0, m_small3, 9)
         .message(0, 0x1A, 0, m_small1, 4)
