@@ -105,17 +105,10 @@ bool build_plan(const uint8_t *p, Plan *plan) {
 // then at most one text, the list's last member. False for any other list,
 // which the builder then reads; true only with the plan it would make.
 [[gnu::always_inline]] inline bool read_one_segment(const uint8_t *p, Plan *plan) {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    if (is_short_scalar(p[0])) {
-        start = p[1];
-        end = start;
-        do {
-            if (p[1] != end) return false;  // not back to back: another segment
-            end += 1u << p[0];
-            p += kShortScalarSize;
-        } while (is_short_scalar(p[0]));
-    }
+    uint32_t start;
+    uint32_t end;
+    // Scalars apart from each other make more than one segment.
+    if (!read_scalar_run(p, &start, &end)) return false;
     const uint32_t copy = end - start;
     if (copy > 0xFF) return false;  // the builder refuses such a run too
     Segment s{static_cast<uint16_t>(start), 0, static_cast<uint8_t>(copy),

@@ -171,19 +171,12 @@ class PlanBuilder {
 // would make as its one step.
 [[gnu::always_inline]] inline bool read_single_step(const uint8_t *elements, PlanStep *step) {
     const uint8_t *p = elements;
-    uint32_t start = 0;
-    uint32_t end = 0;
-    if (is_short_scalar(p[0])) {
-        start = p[1];
-        end = start;
-        do {
-            if (p[1] != end) return false;  // not back to back: another step
-            end += 1u << p[0];
-            p += kShortScalarSize;
-        } while (is_short_scalar(p[0]));
-        if (end - start > plan_detail::kMaxCopySize) return false;
-    }
+    uint32_t start;
+    uint32_t end;
+    // Scalars apart from each other make more than one step.
+    if (!read_scalar_run(p, &start, &end)) return false;
     const uint32_t copy_size = end - start;
+    if (copy_size > plan_detail::kMaxCopySize) return false;
     if (p[0] == ZEL_IDL_END_OF_STRUCT) {
         if (copy_size == 0) return false;  // no member at all: the builder's to refuse
         *step = PlanStep{static_cast<uint16_t>(start), static_cast<uint8_t>(copy_size),

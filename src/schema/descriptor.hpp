@@ -108,6 +108,28 @@ struct Descriptor {
 inline bool is_short_scalar(uint8_t flags_byte0) { return flags_byte0 <= ZEL_IDL_T_PLAIN_8; }
 inline constexpr uint32_t kShortScalarSize = 2;
 
+// The short scalars from p on that lie back to back in the structure, as
+// the member plans merge them into one copy: moves p past them and gives
+// the run's start and end offsets, both 0 when p holds none. False when one
+// does not start where the one before it ends.
+[[gnu::always_inline]] inline bool read_scalar_run(const uint8_t *&p, uint32_t *start,
+                                                   uint32_t *end) {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    if (is_short_scalar(p[0])) {
+        first = p[1];
+        last = first;
+        do {
+            if (p[1] != last) return false;
+            last += 1u << p[0];
+            p += kShortScalarSize;
+        } while (is_short_scalar(p[0]));
+    }
+    *start = first;
+    *end = last;
+    return true;
+}
+
 // A text at an offset below 256 with a bound below 256 is its flags byte
 // (VARLEN or not: a text's length never comes from a C length field), its
 // offset byte and its bound byte: no further flag byte, no wide offset or
