@@ -238,7 +238,7 @@ uint32_t add_plain_message(TypeTable &a, const ChecksA &k) {
                 .mandatory(5, desc(enum1(16, false)))
                 .mandatory(6, desc(enum2(20, true)))
                 .optional(0x20, 1, desc(enum1(25, true)))        // unaligned enum
-                .optional(7, 4, desc(plain(ZEL_IDL_T_PLAIN_2, 32)))  // optional below 16
+                .optional(7, 3, desc(plain(ZEL_IDL_T_PLAIN_2, 32)))  // optional below 16
                 .optional(0xFF, 15, desc(plain(ZEL_IDL_T_PLAIN_1, 45)))
                 .optional(0x11, 0, desc(plain(ZEL_IDL_T_PLAIN_4, 40)))  // no valid flag
                 .bytes());
@@ -392,10 +392,11 @@ uint32_t add_planned_message(TypeTable &a) {
     for (const Bytes &d : bytes_apart) scattered_members.insert(scattered_members.end(), d.begin(), d.end());
     scattered_members.push_back(ZEL_IDL_END_OF_STRUCT);
     uint32_t scattered = a.add_type(20, scattered_members);
-    // tagged, 8 bytes: u8, signed enum1, signed enum2 at an odd address, u16.
-    uint32_t tagged = a.add_type(8, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
-                                             desc(enum1(1, false)), desc(enum2(3, false)),
-                                             desc(plain(ZEL_IDL_T_PLAIN_2, 6))}));
+    // tagged, 12 bytes: u8, signed enum1, signed enum2 at an odd address, u16
+    // (an enum takes four bytes in the structure).
+    uint32_t tagged = a.add_type(12, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
+                                              desc(enum1(1, false)), desc(enum2(5, false)),
+                                              desc(plain(ZEL_IDL_T_PLAIN_2, 10))}));
     // label, 24 bytes: u32, u16, u8 back to back, text[15] with prefix; and
     // long_label, 40 bytes: u64, u32, text[20]. The commonest aggregates, a
     // run of scalars and a text, which both walkers move through loops of
@@ -408,7 +409,7 @@ uint32_t add_planned_message(TypeTable &a) {
                                                   desc(plain(ZEL_IDL_T_PLAIN_4, 8)),
                                                   desc(string(12, 20))}));
     return a.add_message(
-        920, TlvList()
+        936, TlvList()
                  .mandatory(1, desc(struct_array(4, struct_ref(0, row), 4, 4)))
                  .mandatory(2, desc(struct_array(104, struct_ref(0, note), 3, 4)))
                  .optional(0x21, 4, desc(structure(240, struct_ref(0, wide))))
@@ -418,8 +419,8 @@ uint32_t add_planned_message(TypeTable &a) {
                  .mandatory(5, desc(string(560, 40)))
                  .optional(0x26, 0, desc(struct_array(608, struct_ref(0, scattered), 3, 4)))
                  .optional(0x27, 0, desc(struct_array(672, struct_ref(0, tagged), 3, 4)))
-                 .optional(0x28, 0, desc(struct_array(700, struct_ref(0, label), 4, 4)))
-                 .optional(0x29, 0, desc(struct_array(800, struct_ref(0, long_label), 3, 4)))
+                 .optional(0x28, 0, desc(struct_array(712, struct_ref(0, label), 4, 4)))
+                 .optional(0x29, 0, desc(struct_array(816, struct_ref(0, long_label), 3, 4)))
                  .bytes());
 }
 

@@ -95,6 +95,14 @@ struct TextField {
 std::vector<TextField> text_fields(const FuzzMessage &m);
 std::vector<uint64_t> valid_flag_offsets(const FuzzMessage &m);
 
+// Whether two elements of m store into a common byte of the C structure:
+// fields (texts with their terminator), valid flags and C length fields,
+// every aggregate item's members. A round trip of such a message depends on
+// the order in which its TLVs arrive, so the round-trip messages must have
+// none; the two halves of a split array share their C length field by
+// design, which is not counted.
+bool stores_overlap(const FuzzMessage &m);
+
 // Zeroes every text's units after its first terminator: what a round trip
 // keeps of a text that holds a zero.
 void normalize_texts(uint8_t *c_struct, const std::vector<TextField> &texts);

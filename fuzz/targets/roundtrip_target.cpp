@@ -49,9 +49,19 @@ bool same_texts_up_to_terminator(const FuzzMessage &m, const uint8_t *a, const u
     return na == nb;
 }
 
+// A message whose elements share C bytes decodes differently by arrival
+// order, which would show as a broken round trip that is the tables' fault.
+bool fields_lie_apart(const std::vector<const FuzzMessage *> &messages) {
+    for (const FuzzMessage *m : messages)
+        if (stores_overlap(*m)) property_failed("roundtrip", "fixture fields lie apart", m->name);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const bool fixtures_checked = fields_lie_apart(round_trip_messages());
+    (void)fixtures_checked;
     if (size < 2 || size - 2 > UINT32_MAX) return 0;
     const std::vector<const FuzzMessage *> &messages = round_trip_messages();
     const FuzzMessage &m = *messages[data[0] % messages.size()];
