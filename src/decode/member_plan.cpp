@@ -151,14 +151,13 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
-// The items of a one-segment plan whose copy is kWidth to twice kWidth
-// bytes and which ends in a text: the commonest aggregate, a few scalars and
-// a label. The copy's width and the text are known outside the loop, and
-// the two stores of each item move on by the stride, which keeps the
-// dispatch and the offsets out of every item. An item is tested whole
-// before it is stored, so one that stops the loop is not touched; returns
-// the items run.
-template <uint32_t kWidth>
+// The items of a one-segment plan whose copy has form F and which ends in
+// a text: the commonest aggregate, a few scalars and a label. The copy's
+// form and the text are known outside the loop, and the two stores of each
+// item move on by the stride, which keeps the dispatch and the offsets out
+// of every item. An item is tested whole before it is stored, so one that
+// stops the loop is not touched; returns the items run.
+template <CopyForm F>
 [[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
                                                       uint8_t *first, uint32_t stride,
                                                       const uint8_t *&src, uint32_t &left) {
@@ -170,7 +169,7 @@ template <uint32_t kWidth>
         if (head > left) break;
         const uint32_t n = src[head - 1];
         if (n > s.text_bound || n > left - head) break;
-        move_ends<kWidth>(copy_at, src, s.copy_size);
+        copy_in_form<F>(copy_at, src, s.copy_size);
         copy_short(text_at, src + head, n);
         text_at[n] = 0;
         src += head + n;
@@ -201,15 +200,18 @@ template <typename RunItem>
     return done;
 }
 
-// The items of a plan of one segment. The commonest, a few scalars and a
-// text, take the loop that knows its copy's width.
+// The items of a plan of one segment. The commonest, a few scalars of 4 to
+// 16 bytes and a text, take the loop that knows its copy's form.
 [[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
                                                        uint32_t &left) {
-    if (only.has_text && only.copy_size >= 4) {
-        if (only.copy_size <= 8) return run_text_items<4>(only, count, c_lo + at, stride, src, left);
-        if (only.copy_size <= 16) return run_text_items<8>(only, count, c_lo + at, stride, src, left);
+    if (only.has_text) {
+        const CopyForm form = copy_form(only.copy_size);
+        if (form == CopyForm::kEnds4)
+            return run_text_items<CopyForm::kEnds4>(only, count, c_lo + at, stride, src, left);
+        if (form == CopyForm::kEnds8)
+            return run_text_items<CopyForm::kEnds8>(only, count, c_lo + at, stride, src, left);
     }
     return run_items(
         [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {

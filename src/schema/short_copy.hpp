@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace zel {
 
@@ -43,6 +44,51 @@ template <uint32_t W>
         move_ends<2>(dst, src, n);
     } else if (n != 0) {
         dst[0] = src[0];
+    }
+}
+
+// A copy whose size is the same for every item of an array, dispatched once
+// for the array: the form of copy_short that its size takes. kAny is
+// copy_short itself, dispatching on every copy.
+enum class CopyForm : uint8_t { kNone, kByte, kEnds2, kEnds4, kEnds8, kCall, kAny };
+
+inline CopyForm copy_form(uint32_t n) {
+    if (n > 16) return CopyForm::kCall;
+    if (n >= 8) return CopyForm::kEnds8;
+    if (n >= 4) return CopyForm::kEnds4;
+    if (n >= 2) return CopyForm::kEnds2;
+    return n != 0 ? CopyForm::kByte : CopyForm::kNone;
+}
+
+// copy_short for an n of form F.
+template <CopyForm F>
+[[gnu::always_inline]] inline void copy_in_form(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if constexpr (F == CopyForm::kByte) {
+        dst[0] = src[0];
+    } else if constexpr (F == CopyForm::kEnds2) {
+        move_ends<2>(dst, src, n);
+    } else if constexpr (F == CopyForm::kEnds4) {
+        move_ends<4>(dst, src, n);
+    } else if constexpr (F == CopyForm::kEnds8) {
+        move_ends<8>(dst, src, n);
+    } else if constexpr (F == CopyForm::kCall) {
+        std::memcpy(dst, src, n);
+    } else if constexpr (F == CopyForm::kAny) {
+        copy_short(dst, src, n);
+    }
+}
+
+// body(form), form a std::integral_constant of the form of a copy of n
+// bytes: the form made a constant once, for a loop of such copies.
+template <typename Body>
+[[gnu::always_inline]] inline auto in_copy_form(uint32_t n, Body body) {
+    switch (copy_form(n)) {
+        case CopyForm::kNone: return body(std::integral_constant<CopyForm, CopyForm::kNone>{});
+        case CopyForm::kByte: return body(std::integral_constant<CopyForm, CopyForm::kByte>{});
+        case CopyForm::kEnds2: return body(std::integral_constant<CopyForm, CopyForm::kEnds2>{});
+        case CopyForm::kEnds4: return body(std::integral_constant<CopyForm, CopyForm::kEnds4>{});
+        case CopyForm::kEnds8: return body(std::integral_constant<CopyForm, CopyForm::kEnds8>{});
+        default: return body(std::integral_constant<CopyForm, CopyForm::kCall>{});
     }
 }
 
