@@ -139,10 +139,7 @@ class InOrderLookup {
     // Not on the first TLV, whose gaps the set does not keep.
     [[gnu::always_inline]] const uint8_t *entry_after_scalar(const TlvEntry &e) const {
         if (guess_ == list_ || is_last_entry(e)) return nullptr;
-        const uint8_t b0 = e.descriptor[0];
-        if (is_short_scalar(b0)) return e.descriptor + kShortScalarSize;
-        if (is_wide_scalar(b0)) return e.descriptor + kWideScalarSize;
-        return nullptr;
+        return scalar_descriptor_end(e);
     }
 
     [[gnu::always_inline]] Onward take(const TlvEntry &e, TlvEntry *found) {

@@ -30,14 +30,21 @@ struct TlvEntry {
 
 inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LAST) != 0; }
 
+// The end of e's descriptor when it is a plain scalar, short or wide, which
+// is stepped over at once; null for any other element.
+[[gnu::always_inline]] inline const uint8_t *scalar_descriptor_end(const TlvEntry &e) {
+    const uint8_t *d = e.descriptor;
+    if (is_short_scalar(d[0])) return d + kShortScalarSize;
+    if (is_wide_scalar(d[0])) return d + kWideScalarSize;
+    return nullptr;
+}
+
 // The entry after e, which must not be the last. Lists of structures past
 // 255 bytes are full of plain scalars at 16-bit offsets, which are stepped
 // over at once, as the short ones are.
 [[gnu::always_inline]] inline const uint8_t *next_tlv_entry(const TlvEntry &e) {
-    const uint8_t *d = e.descriptor;
-    if (is_short_scalar(d[0])) return d + kShortScalarSize;
-    if (is_wide_scalar(d[0])) return d + kWideScalarSize;
-    return skip_descriptor(d);
+    const uint8_t *end = scalar_descriptor_end(e);
+    return end != nullptr ? end : skip_descriptor(e.descriptor);
 }
 
 // The first entry from `entry` on that lists tlv_type, or null.
