@@ -2,7 +2,9 @@
 """Turns the suite's timings (Google Benchmark JSON) and instruction counts
 (name, iterations, total instructions from callgrind) into the report:
 ns per message, MB/s, instructions per message, and the ratios against
-each peer and limit, as Markdown tables."""
+each peer and limit, as Markdown tables. A third file, the same layout
+counted on 32-bit ARM under qemu-arm (tools/bench-count-arm.sh), adds the
+library against the hand-written limit on that target."""
 import json
 import sys
 
@@ -145,6 +147,28 @@ class Report:
         return out
 
 
+def arm_section(arm):
+    out = ["", "## 32-bit ARM: instructions per message",
+           "", "Thumb-2, gcc -O2, counted under qemu-arm (tools/bench-count-arm.sh); "
+           "the peers have no ARM build here. zel/hand above 1: the library is slower.", "",
+           "| case | zel instr | hand instr | zel/hand | goal (S, M) |", "|---|---|---|---|---|"]
+    for shape in "SMB":
+        for d in ("encode", "decode"):
+            zel = arm.get(f"shape/{shape}/{d}/zel")
+            hand = arm.get(f"shape/{shape}/{d}/hand")
+            r = ratio(zel, hand)
+            goal = "-" if shape == "B" or r is None else (
+                f"{'met' if r <= 1.5 else 'missed'} (≤1.5×)")
+            out.append(f"| {shape} {d} | {fmt(zel)} | {fmt(hand)} | {fmt(r, 2)} | {goal} |")
+    out += ["", "| case | instr |", "|---|---|"]
+    for n in ("call/encode/one_byte_tlv", "call/decode/one_byte_tlv",
+              "fail/decode/S_first_tlv_unknown", "tlvs/decode/in_order/64",
+              "tlvs/decode/reversed/64", "depth/encode/8", "depth/decode/8",
+              "array/encode/61440", "array/decode/61440"):
+        out.append(f"| {n} | {fmt(arm.get(n))} |")
+    return out
+
+
 def main():
     times, rates, errors, context = load_times(sys.argv[1])
     counts = load_counts(sys.argv[2]) if len(sys.argv) > 2 else {}
@@ -164,6 +188,8 @@ def main():
                         ("array", ["encode", "decode"]),
                         [16, 64, 256, 1024, 4096, 16384, 61440], "bytes")
     lines += rep.fixed()
+    if len(sys.argv) > 3:
+        lines += arm_section(load_counts(sys.argv[3]))
     if errors:
         lines += ["", "## Cases that did not run", ""]
         lines += [f"- {n}: {e}" for n, e in sorted(errors.items())]

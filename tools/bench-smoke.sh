@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI's check of the benchmark suite: it builds, every case prepares (each
 # case checks its own result once before it is timed), and every case runs
-# briefly. Speed is never asserted here.
+# briefly; the same for the 32-bit ARM counting driver. Speed is never
+# asserted here.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,3 +18,12 @@ if grep -q 'ERROR OCCURRED' <<<"$out"; then
   exit 1
 fi
 echo "bench smoke: $(grep -c '^[a-z]' <<<"$out") cases ran"
+
+# The 32-bit ARM counting driver builds, and every case prepares and counts
+# under qemu-arm (a case that fails to prepare is listed as failed).
+arm=$("$root/tools/bench-count-arm.sh" '.')
+if grep -q 'failed$' <<<"$arm"; then
+  grep 'failed$' <<<"$arm" >&2
+  exit 1
+fi
+echo "bench smoke: $(wc -l <<<"$arm") cases counted on 32-bit ARM"

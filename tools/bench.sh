@@ -8,7 +8,8 @@
 #   tools/bench.sh 'shape/'         only cases whose name matches (a regex)
 #
 # Environment: BENCH_REPETITIONS (5), BENCH_MIN_TIME (0.1 s), BENCH_JOBS (4),
-# BENCH_CALLGRIND=0 to skip the instruction counts.
+# BENCH_CALLGRIND=0 to skip the instruction counts, BENCH_ARM=0 to skip the
+# 32-bit ARM counts (tools/bench-count-arm.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,4 +55,12 @@ if [[ "${BENCH_CALLGRIND:-1}" != 0 ]]; then
   fi
 fi
 
-python3 "$root/bench/report.py" "$build/times.json" "$counts" | tee "$build/report.md"
+arm_counts=()
+if [[ "${BENCH_ARM:-1}" != 0 ]]; then
+  echo "counting instructions on 32-bit ARM (qemu-arm)..." >&2
+  ARM_COUNTS_TSV=$build/instructions-arm.tsv "$root/tools/bench-count-arm.sh" "$filter" >/dev/null
+  arm_counts=("$build/instructions-arm.tsv")
+fi
+
+python3 "$root/bench/report.py" "$build/times.json" "$counts" "${arm_counts[@]}" |
+  tee "$build/report.md"

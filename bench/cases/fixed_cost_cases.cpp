@@ -10,7 +10,7 @@ namespace {
 // The driver's own cost per run, which instruction counts subtract.
 class Empty : public Case {
   public:
-    void run() override { benchmark::ClobberMemory(); }
+    void run() override { clobber_memory(); }
 };
 
 // One query against the shape service; F is a captureless lambda, so the
@@ -27,7 +27,7 @@ class Query : public Case {
     }
     void run() override {
         status_ = f_(service_);
-        benchmark::DoNotOptimize(status_);
+        keep_value(status_);
     }
 
   private:

@@ -13,7 +13,7 @@ class Memcpy : public Case {
     explicit Memcpy(size_t n) : src_(Place::payload, n, 0x5A), dst_(Place::structure, n) {}
     void run() override {
         std::memcpy(dst_.data(), src_.data(), src_.size());
-        benchmark::ClobberMemory();
+        clobber_memory();
     }
     uint64_t bytes() const override { return src_.size(); }
 
@@ -26,7 +26,7 @@ class Clear : public Case {
     explicit Clear(size_t n) : dst_(Place::structure, n) {}
     void run() override {
         std::memset(dst_.data(), 0, dst_.size());
-        benchmark::ClobberMemory();
+        clobber_memory();
     }
     uint64_t bytes() const override { return dst_.size(); }
 

@@ -22,8 +22,8 @@ class PbcEncode : public Case {
     }
     void run() override {
         len_ = Peer<Msg>::pack(&msg_, out_.data());
-        benchmark::DoNotOptimize(len_);
-        benchmark::ClobberMemory();
+        keep_value(len_);
+        clobber_memory();
     }
     uint64_t bytes() const override { return len_; }
     std::vector<uint8_t> wire() const { return out_.prefix(len_); }
@@ -52,7 +52,7 @@ class PbcDecode : public Case {
     }
     void run() override {
         auto *m = Peer<Msg>::unpack(wire_.data(), wire_.size());
-        benchmark::DoNotOptimize(m);
+        keep_value(m);
         Peer<Msg>::free(m);
     }
     uint64_t bytes() const override { return wire_.size(); }

@@ -2,7 +2,7 @@
 // and the payload that the library and the hand-written codec both write.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "support/keep.hpp"
 
 #include <memory>
 #include <string>
@@ -60,7 +60,7 @@ std::vector<uint8_t> tlv_payload() {
 }
 
 // Every run writes through these, so no call can be optimised away.
-inline void keep(int32_t status) { benchmark::DoNotOptimize(status); }
+inline void keep(int32_t status) { keep_value(status); }
 
 
 }  // namespace bench

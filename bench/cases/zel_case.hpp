@@ -2,7 +2,7 @@
 // C structure, or decode its payload, checking the result once in prepare.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "support/keep.hpp"
 
 #include <string>
 
@@ -32,7 +32,7 @@ class ZelEncodePoint : public Case {
         status_ = zel_idl_message_encode(service_, 0, point_.msg_id, in_.data(),
                                          static_cast<uint32_t>(in_.size()),
                                          out_.data(), static_cast<uint32_t>(out_.size()), &len_);
-        benchmark::DoNotOptimize(status_);
+        keep_value(status_);
     }
     uint64_t bytes() const override { return point_.wire.size(); }
 
@@ -68,7 +68,7 @@ class ZelDecodePoint : public Case {
         status_ = zel_idl_message_decode(service_, 0, point_.msg_id, wire_.data(),
                                          static_cast<uint32_t>(wire_.size()), out_.data(),
                                          static_cast<uint32_t>(out_.size()));
-        benchmark::DoNotOptimize(status_);
+        keep_value(status_);
     }
     uint64_t bytes() const override { return point_.wire.size(); }
 

@@ -8,7 +8,7 @@
 namespace bench {
 
 void register_with_google_benchmark(const Registry &r);
-int run_under_callgrind(const Registry &r, const std::string &name, uint64_t iterations);
+int run_counted(const Registry &r, const std::string &name, uint64_t iterations);
 void list_cases(const Registry &r);
 
 }  // namespace bench
