@@ -15,12 +15,32 @@
 
 namespace zel {
 
+// What one move of W bytes passes through. Up to 8 bytes it is an integer,
+// which the compiler keeps in registers: on 32-bit ARM an 8-byte structure
+// goes through the stack, doubling the memory operations of a move.
+template <uint32_t W>
+struct MoveChunk {
+    struct type {
+        uint8_t b[W];
+    };
+};
+template <>
+struct MoveChunk<2> {
+    using type = uint16_t;
+};
+template <>
+struct MoveChunk<4> {
+    using type = uint32_t;
+};
+template <>
+struct MoveChunk<8> {
+    using type = uint64_t;
+};
+
 // Both loads come before both stores, so the two moves need no order.
 template <uint32_t W>
 [[gnu::always_inline]] inline void move_ends(uint8_t *dst, const uint8_t *src, uint32_t n) {
-    struct Chunk {
-        uint8_t b[W];
-    };
+    using Chunk = typename MoveChunk<W>::type;
     Chunk head;
     Chunk tail;
     std::memcpy(&head, src, W);
