@@ -1,5 +1,8 @@
 # Fails unless the dynamic symbols the library defines are exactly the
-# functions the public header declares, and its SONAME is libzel_encdec.so.1.
+# functions the public header declares, its SONAME is libzel_encdec.so.1,
+# and (with CHECK_NEEDED) the only library it needs is the C library: no
+# compiler runtime, which a 64-bit bit count, say, pulls in on 32-bit
+# targets.
 file(READ ${HEADER} header)
 string(REGEX MATCHALL "ZEL_IDL_API[^(]*[ *](zel_idl_[a-z0-9_]+)\\(" decls "${header}")
 set(expected "")
@@ -36,5 +39,14 @@ list(LENGTH found count)
 execute_process(COMMAND ${READELF} -d ${LIB} OUTPUT_VARIABLE dyn)
 if(NOT dyn MATCHES "SONAME\\) *Library soname: \\[libzel_encdec\\.so\\.1\\]")
   message(FATAL_ERROR "SONAME is not libzel_encdec.so.1")
+endif()
+if(CHECK_NEEDED)
+  string(REGEX MATCHALL "NEEDED\\) *Shared library: \\[[^]]*\\]" needed "${dyn}")
+  foreach(n IN LISTS needed)
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" n "${n}")
+    if(NOT n MATCHES "^libc\\.so\\.[0-9]+$")
+      message(FATAL_ERROR "the library needs ${n}, not only the C library")
+    endif()
+  endforeach()
 endif()
 message(STATUS "${count} exported symbols, all zel_idl_*")

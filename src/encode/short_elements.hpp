@@ -69,7 +69,13 @@ template <typename Word>
     std::memcpy(&w, p, sizeof w);
     const Word z = zero_bytes(w);
     if (z == 0) return false;
-    *at = static_cast<uint32_t>(__builtin_ctzll(z)) / 8;
+    // A 32-bit word takes the 32-bit count: the 64-bit one is a call into
+    // the compiler's runtime on 32-bit targets.
+    if constexpr (sizeof(Word) <= sizeof(uint32_t)) {
+        *at = static_cast<uint32_t>(__builtin_ctz(z)) / 8;
+    } else {
+        *at = static_cast<uint32_t>(__builtin_ctzll(z)) / 8;
+    }
     return true;
 }
 
