@@ -91,6 +91,12 @@ def main():
     print(f"{total:,.0f} instructions per run\n\nby function:")
     for func, c in funcs.most_common(25):
         print(f"{c:9.1f} {100 * c / total:5.1f}%  {func}")
+    files = collections.Counter()
+    for place, c in lines.items():
+        files[place.rsplit(":", 1)[0]] += c
+    print("\nby source file (program and library):")
+    for f, c in files.most_common():
+        print(f"{c:9.1f}  {f}")
     print("\nby source line (program and library):")
     for place, c in lines.most_common(60):
         print(f"{c:9.1f}  {place}")
