@@ -268,14 +268,30 @@ template <TextForm T>
         step = plan.steps[0];
     }
     if (step.tail == kTailText) {
-        if (text_form(step.bound) == TextForm::kTwoBlocks) {
-            return write_text_step_items<TextForm::kTwoBlocks>(out_end, room, field, count,
-                                                               stride, struct_ref, table, frame,
-                                                               step);
+        switch (text_form(step.bound)) {
+#if defined(__SSE2__)
+            case TextForm::kTwoBlocks:
+                return write_text_step_items<TextForm::kTwoBlocks>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+#else
+            case TextForm::kWords1:
+                return write_text_step_items<CopyForm::kAny, TextForm::kWords1>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+            case TextForm::kWords2:
+                return write_text_step_items<CopyForm::kAny, TextForm::kWords2>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+            case TextForm::kWords3:
+                return write_text_step_items<CopyForm::kAny, TextForm::kWords3>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+            case TextForm::kWords4:
+                return write_text_step_items<CopyForm::kAny, TextForm::kWords4>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
+#endif
+            default:
+                // A search of another form costs more than a dispatch of the copy.
+                return write_text_step_items<CopyForm::kAny, TextForm::kAny>(
+                    out_end, room, field, count, stride, struct_ref, table, frame, step);
         }
-        // A search of another form costs more than a dispatch of the copy.
-        return write_text_step_items<CopyForm::kAny, TextForm::kAny>(
-            out_end, room, field, count, stride, struct_ref, table, frame, step);
     }
     return write_planned_items(out_end, room, field, count, stride, struct_ref, table, frame,
                                [&](uint32_t *left, const uint8_t *item) {

@@ -102,6 +102,29 @@ template <typename Word>
 // the C library's search, with its vector loads, wins on longer ones.
 inline constexpr uint32_t kMaxWordSearch = 16;
 
+// Where the first NUL lies among the n bytes at field, n from 4·K - 3 to
+// 4·K, in K 32-bit words from word I on: those at 0, 4, and so on, and the
+// last ending with the field, overlapping bytes of the one before it that
+// are tested first. Straight code, without a loop's steps, for an array
+// whose fields all have one size.
+template <uint32_t K, uint32_t I = 0>
+[[gnu::always_inline]] inline bool find_nul_in_words(const uint8_t *field, uint32_t n,
+                                                     uint32_t *at) {
+    const uint32_t start = I + 1 < K ? 4 * I : n - 4;
+    uint32_t w;
+    std::memcpy(&w, field + start, sizeof w);
+    const uint32_t z = zero_bytes(w);
+    if (z != 0) {
+        *at = start + static_cast<uint32_t>(__builtin_ctz(z)) / 8;
+        return true;
+    }
+    if constexpr (I + 1 < K) {
+        return find_nul_in_words<K, I + 1>(field, n, at);
+    } else {
+        return false;
+    }
+}
+
 #if defined(__SSE2__)
 // Fields of 16 bytes up to this size are searched 16 bytes at a time where
 // the host has 16-byte compares: a text that ends early costs one or two
@@ -178,11 +201,18 @@ inline constexpr uint32_t kMaxBlockSearch = 64;
 
 // A text search whose bound is the same for every item of an array,
 // dispatched once for the array: the form find_text_length takes for it.
-enum class TextForm : uint8_t { kAny, kTwoBlocks };
+// Hosts with 16-byte compares search fields of 16 to 32 bytes as two
+// blocks; the others search fields of 4 to 16 bytes in 1 to 4 words.
+enum class TextForm : uint8_t { kAny, kTwoBlocks, kWords1, kWords2, kWords3, kWords4 };
 
-inline TextForm text_form([[maybe_unused]] uint32_t bound) {
+inline TextForm text_form(uint32_t bound) {
+    const uint32_t n = bound + 1;
 #if defined(__SSE2__)
-    if (bound + 1 >= 16 && bound + 1 <= 32) return TextForm::kTwoBlocks;
+    if (n >= 16 && n <= 32) return TextForm::kTwoBlocks;
+#else
+    if (n >= 4 && n <= kMaxWordSearch) {
+        return static_cast<TextForm>(static_cast<uint32_t>(TextForm::kWords1) + (n - 1) / 4);
+    }
 #endif
     return TextForm::kAny;
 }
@@ -195,6 +225,11 @@ template <TextForm T>
         return find_nul_in_two_blocks(field, bound + 1, length);
     }
 #endif
+    if constexpr (T >= TextForm::kWords1) {
+        constexpr uint32_t kWords =
+            static_cast<uint32_t>(T) - static_cast<uint32_t>(TextForm::kWords1) + 1;
+        return find_nul_in_words<kWords>(field, bound + 1, length);
+    }
     return find_text_length(field, bound, length);
 }
 
