@@ -83,7 +83,8 @@ def main():
         path = paths.get(name) or (lib if name.startswith(libname.split(".so")[0]) else None)
         names = resolve(path, offs) if path else {}
         for off in offs:
-            func, place = names.get(off, (f"{name}+{off:#x}", "?"))
+            # Other libraries' code (the C library's) is counted whole.
+            func, place = names.get(off, (f"{name} (not resolved)", "?"))
             funcs[func] += per[(name, off)]
             if path:
                 lines[place] += per[(name, off)]
