@@ -37,16 +37,17 @@ struct MoveChunk<8> {
     using type = uint64_t;
 };
 
-// Both loads come before both stores, so the two moves need no order.
+// dst and src do not overlap, so each move may store before the next
+// loads: one chunk is held at a time, which leaves registers to the loops
+// around the copy where they are few (32-bit ARM).
 template <uint32_t W>
 [[gnu::always_inline]] inline void move_ends(uint8_t *dst, const uint8_t *src, uint32_t n) {
     using Chunk = typename MoveChunk<W>::type;
-    Chunk head;
-    Chunk tail;
-    std::memcpy(&head, src, W);
-    std::memcpy(&tail, src + n - W, W);
-    std::memcpy(dst, &head, W);
-    std::memcpy(dst + n - W, &tail, W);
+    Chunk chunk;
+    std::memcpy(&chunk, src, W);
+    std::memcpy(dst, &chunk, W);
+    std::memcpy(&chunk, src + n - W, W);
+    std::memcpy(dst + n - W, &chunk, W);
 }
 
 // Copies n bytes; dst and src do not overlap. Nothing is read or written

@@ -3,7 +3,10 @@
 source line, from two runs of the counting driver under qemu-arm with the
 icount plugin's per-address counts (N and 2N runs, so start-up cancels out).
 
-    profile.py N RUN_N RUN_2N
+    profile.py N RUN_N RUN_2N PROGRAM LIBRARY [SYMBOL]
+
+With SYMBOL, also prints the library's disassembly of the functions whose
+name holds SYMBOL, each instruction with its count per run.
 
 Each RUN is a directory with `counts` (the plugin's "address count" lines)
 and `log` (qemu's page log and the dynamic loader's file log, which give
@@ -16,6 +19,7 @@ import subprocess
 import sys
 
 ADDR2LINE = "arm-linux-gnueabihf-addr2line"
+OBJDUMP = "arm-linux-gnueabihf-objdump"
 NM = "arm-linux-gnueabihf-nm"
 
 
@@ -101,6 +105,29 @@ def main():
     print("\nby source line (program and library):")
     for place, c in lines.most_common(60):
         print(f"{c:9.1f}  {place}")
+    if len(sys.argv) > 6:
+        own = {off: c for (name, off), c in per.items() if name.startswith(libname.split(".so")[0])}
+        annotate(lib, own, sys.argv[6])
+
+
+def annotate(lib, counts, symbol):
+    """The disassembly of lib's functions matching symbol, with counts."""
+    dump = subprocess.run([OBJDUMP, "-d", "-C", "--no-show-raw-insn", lib],
+                          capture_output=True, text=True).stdout.splitlines()
+    show = False
+    for line in dump:
+        m = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
+        if m:
+            show = symbol in m.group(2)
+            if show:
+                print(f"\n{m.group(2)}:")
+            continue
+        if not show:
+            continue
+        m = re.match(r"^\s+([0-9a-f]+):\s*(.*)$", line)
+        if m:
+            c = counts.get(int(m.group(1), 16), 0)
+            print(f"{c:7.1f}  {m.group(1)}  {m.group(2)}" if c else f"{'':7}  {m.group(1)}  {m.group(2)}")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@
 #
 #   tools/arm-count/profile.sh 'shape/M/decode/zel' [N]
 #   ARM_COMPILER=clang ...   built by clang
+#   ARM_PROFILE_ASM=decode_items ...   also the disassembly of the library's
+#                                      functions whose name holds that, with
+#                                      each instruction's count per run
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,4 +42,5 @@ for runs in "$n" $((n * 2)); do
     -plugin "$plugin,profile=$work/$runs/counts" "$bin" --count "$name" "$runs" \
     >/dev/null 2>"$work/$runs/log"
 done
-python3 "$root/tools/arm-count/profile.py" "$n" "$work/$n" "$work/$((n * 2))" "$bin" "$lib"
+python3 "$root/tools/arm-count/profile.py" "$n" "$work/$n" "$work/$((n * 2))" "$bin" "$lib" \
+  ${ARM_PROFILE_ASM:+"$ARM_PROFILE_ASM"}
