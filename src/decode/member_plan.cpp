@@ -164,21 +164,24 @@ template <CopyForm F>
     uint8_t *copy_at = first + s.copy_offset;
     uint8_t *text_at = first + s.text_offset;
     const uint32_t head = s.wire_head;
-    uint32_t done = 0;
+    // One count of the items left, and the text's place, from which its
+    // length byte is read too: registers are few on 32-bit ARM.
+    uint32_t items_left = count;
     for (;;) {
         if (head > left) break;
-        const uint32_t n = src[head - 1];
+        const uint8_t *text = src + head;
+        const uint32_t n = text[-1];
         if (n > s.text_bound || n > left - head) break;
         copy_in_form<F>(copy_at, src, s.copy_size);
-        copy_short(text_at, src + head, n);
+        copy_short(text_at, text, n);
         text_at[n] = 0;
-        src += head + n;
+        src = text + n;
         left -= head + n;
-        if (++done == count) break;
+        if (--items_left == 0) break;
         copy_at += stride;
         text_at += stride;
     }
-    return done;
+    return count - items_left;
 }
 
 // Runs items from the first until run_item(item, src, left) fails for one,
