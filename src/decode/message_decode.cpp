@@ -128,15 +128,19 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     if (t.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
 }
 
-// The rest of a payload that runs against list order, from TLV t on: the
-// same steps as decode_payload's, with a lookup that remembers where the
-// entries lie. Out of line, so that only such payloads carry its places on
-// the stack.
+// The rest of a payload that runs against list order, from the TLV of
+// type, length and value on: the same steps as decode_payload's, with a
+// lookup that remembers where the entries lie. Out of line, so that only
+// such payloads carry its places on the stack; the TLV comes as its three
+// fields, so that the framing loop can keep them in registers rather than
+// build a copy of it in memory for this call.
 [[gnu::noinline]] void decode_against_list_order(PayloadState *s, const uint8_t *tlv_list,
-                                                 const uint8_t *guess, Tlv t,
+                                                 const uint8_t *guess, uint32_t type,
+                                                 uint32_t length, const uint8_t *value,
                                                  const uint8_t *cursor, uint32_t left,
                                                  const zel_idl_type_table_object *table,
                                                  const zel::DecodeContext &ctx) {
+    Tlv t{type, length, value};
     zel::IndexedLookup lookup(tlv_list, guess);
     for (;;) {
         zel::TlvEntry entry;
@@ -174,8 +178,8 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 break;
             case zel::Onward::look_before:
                 lookup.fill_seen();
-                decode_against_list_order(s, tlv_list, lookup.guess(), t, cursor, left, table,
-                                          ctx);
+                decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
+                                          t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
         }
     }
