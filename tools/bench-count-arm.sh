@@ -14,27 +14,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-compiler=${ARM_COMPILER:-gcc}
-case $compiler in
-  gcc) toolchain=$root/cmake/toolchains/arm-linux-gnueabihf.cmake ;;
-  clang) toolchain=$root/cmake/toolchains/arm-linux-gnueabihf-clang.cmake ;;
-  *) echo "ARM_COMPILER must be gcc or clang" >&2; exit 2 ;;
-esac
-build=${BENCH_ARM_BUILD:-$root/build/bench-arm-$compiler}
+build=${BENCH_ARM_BUILD:-$root/build/bench-arm-${ARM_COMPILER:-gcc}}
 filter=${1:-zel}
 jobs=${BENCH_JOBS:-4}
-sysroot=/usr/arm-linux-gnueabihf
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DZEL_BUILD_BENCH=ON -DZEL_BENCH_COUNT_ONLY=ON -DZEL_BUILD_TESTS=OFF \
-  -DZEL_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target zel_bench_count -j "$jobs" >/dev/null
+source "$root/tools/arm-count/common.sh"
+arm_count_build "$root" "$build" "-O2 -DNDEBUG" "$jobs"
+sysroot=$arm_sysroot
 plugin=$build/icount.so
-if [[ ! $plugin -nt $root/tools/arm-count/icount.c ]]; then
-  cc -O2 -shared -fPIC -o "$plugin" "$root/tools/arm-count/icount.c"
-fi
 bin=$build/bench/zel_bench_count
 
 # arm_total CASE N: instructions of the whole program run with N

@@ -13,24 +13,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 name=$1
 n=${2:-200}
-compiler=${ARM_COMPILER:-gcc}
-case $compiler in
-  gcc) toolchain=$root/cmake/toolchains/arm-linux-gnueabihf.cmake ;;
-  clang) toolchain=$root/cmake/toolchains/arm-linux-gnueabihf-clang.cmake ;;
-  *) echo "ARM_COMPILER must be gcc or clang" >&2; exit 2 ;;
-esac
-build=$root/build/bench-arm-prof-$compiler
-sysroot=/usr/arm-linux-gnueabihf
+build=$root/build/bench-arm-prof-${ARM_COMPILER:-gcc}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-  -DZEL_BUILD_BENCH=ON -DZEL_BENCH_COUNT_ONLY=ON -DZEL_BUILD_TESTS=OFF \
-  -DZEL_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target zel_bench_count >/dev/null
+source "$root/tools/arm-count/common.sh"
+arm_count_build "$root" "$build" "-O2 -g -DNDEBUG" "${BENCH_JOBS:-4}"
+sysroot=$arm_sysroot
 plugin=$build/icount.so
-[[ $plugin -nt $root/tools/arm-count/icount.c ]] ||
-  cc -O2 -shared -fPIC -o "$plugin" "$root/tools/arm-count/icount.c"
 bin=$build/bench/zel_bench_count
 lib=$(readlink -f "$build/src/libzel_encdec.so")
 
