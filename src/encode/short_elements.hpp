@@ -115,7 +115,7 @@ inline constexpr uint32_t kMaxWordSearch = 64;
 inline constexpr uint32_t kMaxStraightWords = 16;
 
 // Where the first NUL lies among the n bytes at field, n from 4·K - 3 to
-// 4·K, in K 32-bit words from word I on: those at 0, 4, and so on, and the
+// 4·K and at least 4, in K 32-bit words from word I on: those at 0, 4, and so on, and the
 // last ending with the field, overlapping bytes of the one before it that
 // are tested first. Straight code, without a loop's steps, for an array
 // whose fields all have one size.
