@@ -115,19 +115,16 @@ inline constexpr uint32_t kMaxWordSearch = 64;
 inline constexpr uint32_t kMaxStraightWords = 16;
 
 // Where the first NUL lies among the n bytes at field, n from 4·K - 3 to
-// 4·K and at least 4, in K 32-bit words from word I on: those at 0, 4, and so on, and the
-// last ending with the field, overlapping bytes of the one before it that
-// are tested first. Straight code, without a loop's steps, for an array
-// whose fields all have one size.
+// 4·K and at least 4, in K 32-bit words from word I on: those at 0, 4, and
+// so on, and the last ending with the field, overlapping bytes of the one
+// before it that are tested first. Straight code, without a loop's steps,
+// for an array whose fields all have one size.
 template <uint32_t K, uint32_t I = 0>
 [[gnu::always_inline]] inline bool find_nul_in_words(const uint8_t *field, uint32_t n,
                                                      uint32_t *at) {
     const uint32_t start = I + 1 < K ? 4 * I : n - 4;
-    uint32_t w;
-    std::memcpy(&w, field + start, sizeof w);
-    const uint32_t z = zero_bytes(w);
-    if (z != 0) {
-        *at = start + static_cast<uint32_t>(__builtin_ctz(z)) / 8;
+    if (first_zero_byte<uint32_t>(field + start, at)) {
+        *at += start;
         return true;
     }
     if constexpr (I + 1 < K) {
