@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if __has_include(<valgrind/callgrind.h>)
+// The timed suite always has callgrind's toggles, so that a missing header
+// fails its build rather than counting the whole program; the counting
+// driver for qemu-arm needs none.
+#if ZEL_BENCH_COUNT_ONLY
+#define ZEL_BENCH_TOGGLE_COLLECT() ((void)0)
+#else
 #include <valgrind/callgrind.h>
 #define ZEL_BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
-#else
-#define ZEL_BENCH_TOGGLE_COLLECT() ((void)0)
 #endif
 
 #include "support/drivers.hpp"
