@@ -21,7 +21,9 @@ probe_sources="$root/tests/support/fixtures.cpp $root/bench/shapes/content.cpp
   $root/bench/stack/stack_probe.cpp"
 includes="-I$root/include -I$root/src -I$root/tests/support -I$root/bench"
 
-build_probe() {  # target compiler extra-flags
+# build_probe TARGET COMPILER FLAGS...; LIB_FLAGS: flags for the library's
+# sources alone, as src/CMakeLists.txt adds them for the target.
+build_probe() {
   local target=$1 cxx=$2 dir=$out/$1 objs=()
   shift 2
   rm -rf "$dir" && mkdir -p "$dir"
@@ -29,7 +31,7 @@ build_probe() {  # target compiler extra-flags
     local obj=$dir/lib_$(basename "$src" .cpp).o
     # The library's own flags, as src/CMakeLists.txt gives them.
     "$cxx" -std=c++20 $opt "$@" -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
-      -fvisibility=hidden -fPIC -fstack-usage $includes -c "$src" -o "$obj"
+      -fvisibility=hidden -fPIC -fstack-usage ${LIB_FLAGS:-} $includes -c "$src" -o "$obj"
     objs+=("$obj")
   done
   for src in $probe_sources; do
@@ -62,7 +64,7 @@ for target in $targets; do
       build_probe x86-64 "${CXX:-g++}"
       report x86-64 ;;
     arm)
-      build_probe arm arm-linux-gnueabihf-g++ -static
+      LIB_FLAGS=-mgeneral-regs-only build_probe arm arm-linux-gnueabihf-g++ -static
       report arm qemu-arm -L /usr/arm-linux-gnueabihf ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac

@@ -1,7 +1,5 @@
 #include "decode/member_plan.hpp"
 
-#include <algorithm>
-
 #include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/descriptor.hpp"
@@ -122,7 +120,8 @@ bool build_plan(const uint8_t *p, Plan *plan) {
         s.text_bound = p[2];
         s.has_text = 1;
         s.wire_head = static_cast<uint8_t>(copy + 1);
-        extent = std::max(extent, uint32_t{p[1]} + p[2] + 1);  // the NUL after the text
+        const uint32_t text_end = uint32_t{p[1]} + p[2] + 1;  // the NUL after the text
+        if (text_end > extent) extent = text_end;
     } else if (copy == 0) {
         return false;
     }

@@ -20,8 +20,8 @@
 // search from the list's start would find.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "decode/seen_set.hpp"
 #include "schema/tlv_list.hpp"
@@ -219,7 +219,7 @@ class IndexedLookup {
     // guess as InOrderLookup left it.
     IndexedLookup(const uint8_t *tlv_list, const uint8_t *guess)
         : list_(tlv_list), guess_(guess), frontier_(tlv_list) {
-        std::fill(number_, number_ + 256, kNotKnown);
+        std::memset(number_, kNotKnown, sizeof number_);
     }
 
     // The entry listing tlv_type, into *found; false when none does.

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "fixtures.hpp"
 #include "schema/error_frame.hpp"
 #include "under_frame.hpp"
 
@@ -58,6 +59,44 @@ TEST(ErrorFrame, FramesNestAndEachAbortReachesItsOwnOwner) {
     });
     EXPECT_EQ(inner, ZEL_IDL_E_LENGTH);
     EXPECT_EQ(outer, ZEL_IDL_E_TOO_MANY);
+}
+
+// The jump back skips the epilogues of the routines it leaves, so a register
+// they saved is not restored by them. On 32-bit ARM the built-in jump keeps
+// only the core registers: the library is built to use no floating-point
+// registers, or a failure would hand the caller d8-d15 as the library left
+// them. The caller below holds values in those registers across failing
+// encodes and decodes.
+TEST(ErrorFrame, FailingCallsKeepTheCallersFloatingPointRegisters) {
+    using namespace zel::fx;
+    TypeTable tt;
+    uint32_t msg = tt.add_message(8, TlvList()
+                                         .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_4, 0)))
+                                         .mandatory(2, desc(string(4, 3)))
+                                         .bytes());
+    Service svc(6, tt);
+    svc.message(0, 7, 0, msg, 64);
+    const zel_idl_service_object *service = svc.object();
+    const uint8_t payload[] = {1, 4, 0, 1, 2, 3, 4, 2, 9, 0, 'a'};  // the text runs short
+    const uint8_t full[8] = {1, 2, 3, 4, 'a', 'b', 'c', 'd'};      // text without a NUL
+    uint8_t c_struct[8];
+    uint8_t out[64];
+    uint32_t out_len = 0;
+
+    volatile double seed[8] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5};
+    double a = seed[0] * 3, b = seed[1] * 3, c = seed[2] * 3, d = seed[3] * 3;
+    double e = seed[4] * 3, f = seed[5] * 3, g = seed[6] * 3, h = seed[7] * 3;
+    for (int round = 0; round < 4; ++round) {
+        EXPECT_EQ(zel_idl_message_decode(service, 0, 7, payload, sizeof payload, c_struct,
+                                         sizeof c_struct),
+                  ZEL_IDL_E_LENGTH);
+        EXPECT_EQ(zel_idl_message_encode(service, 0, 7, full, sizeof full, out, sizeof out,
+                                         &out_len),
+                  ZEL_IDL_E_TOO_MANY);
+        a += 1, b += 1, c += 1, d += 1, e += 1, f += 1, g += 1, h += 1;
+    }
+    const double got[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], seed[i] * 3 + 4) << "value " << i;
 }
 
 // The set-up saves no signal mask, so an abort restores none: a signal
