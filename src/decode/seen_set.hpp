@@ -27,8 +27,16 @@ class SeenSet {
 
     bool has(uint32_t type) const { return (words_[(type >> 5) & 7u] >> (type & 31u) & 1u) != 0; }
 
+    // Empty. Each word is stored on its own: left to the compiler, clearing
+    // the set with the decoder's other state became a call to the C
+    // library's fill on 32-bit ARM, for 40 bytes.
+    SeenSet() {
+        words_[0] = 0, words_[1] = 0, words_[2] = 0, words_[3] = 0;
+        words_[4] = 0, words_[5] = 0, words_[6] = 0, words_[7] = 0;
+    }
+
   private:
-    uint32_t words_[8] = {};
+    uint32_t words_[8];
 };
 
 }  // namespace zel
