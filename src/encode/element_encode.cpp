@@ -209,7 +209,8 @@ template <CopyForm F, TextForm T>
     const uint8_t *text = field + step.tail_offset;
     // The field pointers move on only to an item that follows, so that
     // they never point past the array.
-    for (uint32_t left = count; left != 0;) {
+    // count is at least kMinPlannedItems, so the loop tests it at the end.
+    for (uint32_t left = count;;) {
         uint32_t length;
         if (!find_text_length_in<T>(text, bound, &length) || fixed_size + length > room) {
             return write_struct_items(out_end, room, text - step.tail_offset, left, struct_ref,
@@ -220,11 +221,10 @@ template <CopyForm F, TextForm T>
         copy_in_form<F>(out, copy, copy_size);
         out[copy_size] = static_cast<uint8_t>(length);
         copy_short(out + fixed_size, text, length);
-        if (--left == 0) break;
+        if (--left == 0) return room;
         copy += stride;
         text += stride;
     }
-    return room;
 }
 
 template <TextForm T>
@@ -238,10 +238,11 @@ template <TextForm T>
     });
 }
 
-// The items of an aggregate array, through a member plan when the members
-// fit one. The plan lives in this frame, which is never on the stack while
-// members recurse: members that fit a plan include no aggregate, and for
-// those that do not the member loop is reached by a tail call.
+// The items of an aggregate array, at least kMinPlannedItems of them,
+// through a member plan when the members fit one. The plan lives in this
+// frame, which is never on the stack while members recurse: members that
+// fit a plan include no aggregate, and for those that do not the member
+// loop is reached by a tail call.
 [[gnu::noinline]] uint32_t write_struct_array(uint8_t *out_end, uint32_t room, const uint8_t *field,
                                               uint32_t count, uint32_t struct_ref,
                                               const zel_idl_type_table_object *table,
