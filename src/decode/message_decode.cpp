@@ -190,9 +190,10 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // sizes, memset beyond them): fields and valid flags of whatever does not
 // arrive read as zero. After the payload, the mandatory entries the
 // arrivals did not already prove present are looked up in the seen set.
-void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-                    const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
-                    uint32_t c_struct_len, zel::Frame *frame) {
+ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint32_t kind,
+                                    uint32_t msg_id, const uint8_t *msg_buf,
+                                    uint32_t msg_buf_len, void *c_struct, uint32_t c_struct_len,
+                                    zel::Frame *frame) {
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *msg = zel::find_message(service, kind, msg_id, frame, &table);
     uint32_t c_size = msg->c_struct_size;
@@ -210,32 +211,35 @@ void decode_message(const zel_idl_service_object *service, uint32_t kind, uint32
 
 // Null pointers that a length says are needed, and a kind that would index
 // past the three message groups, are refused before anything is read.
+[[gnu::always_inline]] inline bool arguments_valid(const zel_idl_service_object *service,
+                                                   uint32_t kind, const uint8_t *msg_buf,
+                                                   uint32_t msg_buf_len, const void *c_struct,
+                                                   uint32_t c_struct_len) {
+    return kind <= zel::kMaxKind && service != nullptr &&
+           (msg_buf != nullptr || msg_buf_len == 0) && (c_struct != nullptr || c_struct_len == 0);
+}
+
 void check_arguments(const zel_idl_service_object *service, uint32_t kind, const uint8_t *msg_buf,
                      uint32_t msg_buf_len, const void *c_struct, uint32_t c_struct_len,
                      zel::Frame *frame) {
-    if (kind > zel::kMaxKind || service == nullptr) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
-    if (msg_buf == nullptr && msg_buf_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
-    if (c_struct == nullptr && c_struct_len != 0) zel::fail(frame, ZEL_IDL_E_ARGUMENT);
-}
-
-ZEL_UNDER_FRAME void decode_checked(const zel_idl_service_object *service, uint32_t kind,
-                                    uint32_t msg_id, const uint8_t *msg_buf, uint32_t msg_buf_len,
-                                    void *c_struct, uint32_t c_struct_len,
-                                    zel::Frame *frame) {
-    check_arguments(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
-    if (!zel::revision_supported(service->table_revision)) zel::fail(frame, ZEL_IDL_E_REVISION);
-    decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
+    if (!arguments_valid(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len))
+        zel::fail(frame, ZEL_IDL_E_ARGUMENT);
 }
 
 }  // namespace
 
+// The checks only read the arguments, so the entry makes them itself and
+// returns their status at once, and the decoder runs one call below it.
 extern "C" ZEL_IDL_API int32_t zel_idl_message_decode(const zel_idl_service_object *service,
                                                       uint32_t kind, uint32_t msg_id,
                                                       const uint8_t *msg_buf, uint32_t msg_buf_len,
                                                       void *c_struct, uint32_t c_struct_len) {
     zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
-    decode_checked(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, &frame);
+    if (!arguments_valid(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len))
+        return ZEL_IDL_E_ARGUMENT;
+    if (!zel::revision_supported(service->table_revision)) return ZEL_IDL_E_REVISION;
+    decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, &frame);
     return ZEL_IDL_OK;
 }
 

@@ -3,7 +3,8 @@
 // calls fail(), which never returns, so inner routines carry no status tests.
 //
 // The owner of a frame does nothing but set it up and call one function that
-// is kept out of line (ZEL_UNDER_FRAME) and does the work: nothing of the
+// is kept out of line (ZEL_UNDER_FRAME) and does the work, after at most a
+// check of its arguments that returns its status directly: nothing of the
 // work is then held in the owner's registers across the set-up, so a jump
 // back can clobber nothing it reads afterwards.
 //
