@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Descriptor, EndOfStructStepsOverOneByte) {
-    const uint8_t marker[] = {ZEL_IDL_END_OF_STRUCT, 0x99};
+    const uint8_t marker[] = {ZEL_IDL_END_OF_STRUCT, 0x99, 0x99};  // what follows stays unread
     EXPECT_EQ(zel::skip_descriptor(marker), marker + 1);
 }
 
