@@ -1,5 +1,6 @@
-# Shared by tools/fuzz-smoke.sh and tools/fuzz-campaign.sh: configure and
-# build the sanitized fuzz build, run one target, read its figures.
+# Shared by tools/fuzz-smoke.sh, tools/fuzz-campaign.sh and tools/fuzz-arm.sh:
+# configure and build the sanitized fuzz build, run one target, read its
+# figures.
 # shellcheck shell=bash
 
 ZEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -13,16 +14,28 @@ ZEL_FUZZ_BUILD_COV=${ZEL_FUZZ_BUILD_COV_DIR:-$ZEL_ROOT/build/fuzz-cov}
 ZEL_FUZZ_BIN=$ZEL_FUZZ_BUILD/fuzz
 [ "${ZEL_FUZZ_M32:-0}" = 1 ] && ZEL_FUZZ_BIN=$ZEL_FUZZ_BUILD32/fuzz
 
+# What runs a target binary: nothing for the host's, an emulator for a
+# cross build's (tools/fuzz-arm.sh).
+ZEL_FUZZ_RUNNER=()
+
 # Sanitizer reports end the process with a non-zero status; leaks are
-# reported at exit by LeakSanitizer.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+# reported at exit by LeakSanitizer. ZEL_FUZZ_ASAN_OVERRIDES, appended last,
+# changes what cannot work where the targets run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1${ZEL_FUZZ_ASAN_OVERRIDES:+:$ZEL_FUZZ_ASAN_OVERRIDES}}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-zel_fuzz_build() {
-    cmake -S "$ZEL_ROOT" -B "$ZEL_FUZZ_BUILD" -G Ninja \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="address;undefined" \
+# zel_fuzz_configure DIR [cmake arguments...]: a sanitized fuzz build in DIR,
+# under ZEL_FUZZ_SANITIZE (AddressSanitizer and UBSan unless said otherwise).
+zel_fuzz_configure() {
+    local dir=$1
+    shift
+    cmake -S "$ZEL_ROOT" -B "$dir" -G Ninja "$@" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="${ZEL_FUZZ_SANITIZE:-address;undefined}" \
         -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON >/dev/null
+}
+
+zel_fuzz_build() {
+    zel_fuzz_configure "$ZEL_FUZZ_BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$ZEL_FUZZ_BUILD" -j "$ZEL_FUZZ_BUILD_JOBS" \
         --target zel_fuzz_seeds $(zel_fuzz_target_names)
     if [ "${ZEL_FUZZ_M32:-0}" = 1 ]; then zel_fuzz_build32; fi
@@ -35,13 +48,11 @@ zel_fuzz_target_names() {
 # The targets built with -m32. Seeds and dictionary come from the 64-bit
 # build (the input format does not depend on the word size).
 zel_fuzz_build32() {
-    cmake -S "$ZEL_ROOT" -B "$ZEL_FUZZ_BUILD32" -G Ninja \
+    zel_fuzz_configure "$ZEL_FUZZ_BUILD32" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
         -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE="address;undefined" \
-        -DZEL_BUILD_FUZZ=ON -DZEL_BUILD_TESTS=ON \
-        -DZEL_GTEST_FROM_SOURCE=ON >/dev/null
+        -DZEL_GTEST_FROM_SOURCE=ON
     cmake --build "$ZEL_FUZZ_BUILD32" -j "$ZEL_FUZZ_BUILD_JOBS" --target $(zel_fuzz_target_names)
 }
 
@@ -88,27 +99,42 @@ zel_fuzz_run() {
     mkdir -p "$work/corpus" "$work/artifacts"
     rm -f "$work"/artifacts/*
     local status=0
-    "$ZEL_FUZZ_BIN/zel_fuzz_$target" \
+    "${ZEL_FUZZ_RUNNER[@]}" "$ZEL_FUZZ_BIN/zel_fuzz_$target" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
         -dict="$ZEL_FUZZ_BUILD/fuzz/zel.dict" -artifact_prefix="$work/artifacts/" \
         -print_final_stats=1 "$@" "$work/corpus" "$ZEL_FUZZ_BUILD/fuzz/seeds/$target" \
         >"$work/log" 2>&1 || status=$?
     # A report or a kept input is a finding even if the exit status hid it.
     if [ "$status" -eq 0 ] &&
-        { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|property broken|SUMMARY: ' "$work/log" ||
+        { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|zel-fuzz)|runtime error:|property broken|SUMMARY: ' "$work/log" ||
           [ -n "$(ls -A "$work/artifacts")" ]; }; then
         status=1
     fi
     return "$status"
 }
 
-# zel_fuzz_figures WORKDIR: "executions edges features corpus-entries"
+# zel_fuzz_figures WORKDIR: "executions edges features corpus-entries", from
+# the final statistics both drivers print, or from the last status line
+# ("#EXECS ... cov: EDGES ft: FEATURES") of a run that died before them.
 zel_fuzz_figures() {
     local log=$1/log
     local execs edges features corpus
-    execs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
-    edges=$(grep -hoE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
-    features=$(grep -hoE 'ft: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+    # A pattern that matches nothing must not end a caller under set -e.
+    execs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}' || true)
+    if [ "$execs" = 0 ]; then execs=$(grep -hoE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true); fi
+    edges=$(grep -hoE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}' || true)
+    features=$(grep -hoE 'ft: [0-9]+' "$log" | tail -1 | awk '{print $2}' || true)
     corpus=$(find "$1/corpus" -type f | wc -l)
     echo "${execs:-0} ${edges:-0} ${features:-0} $corpus"
+}
+
+# zel_fuzz_summary_line TARGET WORKDIR RESULT: one row of a run's table,
+# under the header that zel_fuzz_summary_header prints.
+zel_fuzz_summary_header() {
+    printf '%-10s %12s %8s %9s %7s  %s\n' target executions edges features corpus result
+}
+zel_fuzz_summary_line() {
+    local execs edges features corpus
+    read -r execs edges features corpus < <(zel_fuzz_figures "$2")
+    printf '%-10s %12s %8s %9s %7s  %s\n' "$1" "$execs" "$edges" "$features" "$corpus" "$3"
 }
