@@ -98,8 +98,7 @@ done
 if [ "$failed" -ne 0 ]; then
     for t in $ZEL_FUZZ_TARGETS; do
         [ "$(cat "$root/$t/status")" = 0 ] && continue
-        echo "--- $t"
-        grep -E -A40 'ERROR|runtime error|property broken' "$root/$t/log" | head -60
+        zel_fuzz_print_report "$t" "$root/$t/log"
     done
 fi
 exit "$failed"

@@ -13,18 +13,17 @@ seconds=${ZEL_FUZZ_SECONDS:-60}
 zel_fuzz_build
 
 failed=0
-printf '%-10s %12s %8s %9s %7s  %s\n' target executions edges features corpus result
+zel_fuzz_summary_header
 for t in $ZEL_FUZZ_TARGETS; do
     work=$ZEL_FUZZ_BUILD/smoke/$t
     result=ok
     zel_fuzz_run "$t" "$seconds" "$work" || { result="FAILED (see $work/log)"; failed=1; }
-    read -r execs edges features corpus < <(zel_fuzz_figures "$work")
-    printf '%-10s %12s %8s %9s %7s  %s\n' "$t" "$execs" "$edges" "$features" "$corpus" "$result"
+    zel_fuzz_summary_line "$t" "$work" "$result"
 done
 if [ "$failed" -ne 0 ]; then
     for t in $ZEL_FUZZ_TARGETS; do
         log=$ZEL_FUZZ_BUILD/smoke/$t/log
-        grep -qE 'ERROR|runtime error|property broken' "$log" && { echo "--- $t"; grep -E -A30 'ERROR|runtime error|property broken' "$log" | head -60; }
+        grep -qE "$ZEL_FUZZ_REPORT_LINES" "$log" && zel_fuzz_print_report "$t" "$log"
     done
 fi
 exit "$failed"

@@ -138,3 +138,12 @@ zel_fuzz_summary_line() {
     read -r execs edges features corpus < <(zel_fuzz_figures "$2")
     printf '%-10s %12s %8s %9s %7s  %s\n' "$1" "$execs" "$edges" "$features" "$corpus" "$3"
 }
+
+# The lines that open a finding's report in a run's log.
+ZEL_FUZZ_REPORT_LINES='ERROR|runtime error|property broken'
+
+# zel_fuzz_print_report TARGET LOG: a failed run's report, for the CI log.
+zel_fuzz_print_report() {
+    echo "--- $1"
+    grep -E -A40 "$ZEL_FUZZ_REPORT_LINES" "$2" | head -60 || true
+}

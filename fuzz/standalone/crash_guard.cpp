@@ -51,17 +51,8 @@ std::atomic<bool> saved{false};
 struct sigaction previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 alignas(16) char alternate_stack[64 * 1024];
 
-void say(const char *text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = write(STDERR_FILENO, text, left);
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-
-void write_all(int fd, const uint8_t *p, size_t left) {
+void write_all(int fd, const void *bytes, size_t left) {
+    const char *p = static_cast<const char *>(bytes);
     while (left > 0) {
         const ssize_t n = write(fd, p, left);
         if (n <= 0) return;
@@ -69,6 +60,8 @@ void write_all(int fd, const uint8_t *p, size_t left) {
         left -= static_cast<size_t>(n);
     }
 }
+
+void say(const char *text) { write_all(STDERR_FILENO, text, std::strlen(text)); }
 
 // Saves the running input once, whichever of the callbacks gets there first.
 void save_running_input(const char *kind) {
