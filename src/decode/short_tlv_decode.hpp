@@ -42,16 +42,31 @@ namespace zel {
     fail(ctx.frame, ZEL_IDL_E_LENGTH);
 }
 
+// A TLV's value that is a plain scalar of type T at field (below 2^16): its
+// size, the length test and the copy are constants.
+template <uint32_t T>
+[[gnu::always_inline]] inline void decode_sized_scalar_tlv(const uint8_t *value, uint32_t length,
+                                                           uint32_t tlv_mode, uint32_t field,
+                                                           const DecodeContext &ctx) {
+    if (tlv_mode != 0) raise_near_valid_flag(tlv_mode, field, ctx);
+    constexpr uint32_t size = 1u << T;
+    if (length != size || !c_near_range_fits(ctx, field, size)) [[unlikely]]
+        decode_misfit_scalar_tlv(value, length, T, field, ctx);
+    copy_plain_item(ctx.c_lo + field, value, T);
+}
+
 // A TLV's value that is a plain scalar of `type` at field (below 2^16): a
-// short scalar (see is_short_scalar) or a wide one (is_wide_scalar).
+// short scalar (see is_short_scalar) or a wide one (is_wide_scalar). One
+// dispatch on the type serves the length test and the copy alike.
 [[gnu::always_inline]] inline void decode_scalar_tlv(const uint8_t *value, uint32_t length,
                                                      uint32_t tlv_mode, uint32_t type,
                                                      uint32_t field, const DecodeContext &ctx) {
-    if (tlv_mode != 0) raise_near_valid_flag(tlv_mode, field, ctx);
-    const uint32_t size = 1u << type;
-    if (length != size || !c_near_range_fits(ctx, field, size)) [[unlikely]]
-        decode_misfit_scalar_tlv(value, length, type, field, ctx);
-    copy_plain_item(ctx.c_lo + field, value, type);
+    switch (type) {
+        case 0: return decode_sized_scalar_tlv<0>(value, length, tlv_mode, field, ctx);
+        case 1: return decode_sized_scalar_tlv<1>(value, length, tlv_mode, field, ctx);
+        case 2: return decode_sized_scalar_tlv<2>(value, length, tlv_mode, field, ctx);
+        default: return decode_sized_scalar_tlv<3>(value, length, tlv_mode, field, ctx);
+    }
 }
 
 // A TLV's value that is a short text (see is_short_string) at desc: a
