@@ -25,9 +25,6 @@ namespace {
 constexpr uint32_t kResponseKind = 1;
 constexpr uint32_t kResponseTlvType = 2;
 constexpr uint32_t kFirstSkippableType = 16;
-// No TLV has this type: the result byte's test for messages that are not
-// responses.
-constexpr uint32_t kNoTlvType = 0x100;
 
 // A TLV whose header was taken: its value lies inside the payload.
 struct Tlv {
@@ -40,10 +37,16 @@ struct Tlv {
 // the lookup; it lives in the decoding call's stack frame and holds nothing
 // with a destructor.
 struct PayloadState {
-    zel::SeenSet seen;       // the entries stepped over, then the arrivals (see InOrderLookup)
-    uint32_t result_type;    // TLV 2 for a response, else no type: the TLV giving the result
-    uint8_t result_byte;     // a response's result, from its TLV 2
+    zel::SeenSet seen;  // the entries stepped over, then the arrivals (see InOrderLookup)
+    // Set afresh before each TLV value whose element may raise it, and read
+    // only there, so it takes no start value: one with it, compilers made
+    // the set's clearing a call to the C library's fill on 32-bit ARM.
     uint8_t rejected;
+    // A response's payload, for its result once the payload has decoded
+    // (see response_result); null for other kinds. Kept here rather than
+    // in the framing loop's registers, which are few on 32-bit ARM.
+    const uint8_t *response;
+    uint32_t response_len;
 };
 
 // The TLV at the cursor, whose value must lie inside the payload; one or
@@ -97,14 +100,10 @@ struct PayloadState {
 }
 
 // One listed TLV, not a repeat: its value must be consumed exactly by its
-// element. A response's result byte is the low byte of TLV 2's result, read
-// from the payload before any value check can touch the decoded copy; an
-// empty value carries no result, which counts as 0. Returns where the
-// entry's descriptor ended.
+// element. Returns where the entry's descriptor ended.
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    if (t.type == s->result_type) s->result_byte = t.length != 0 ? t.value[0] : 0;
     const uint8_t *descriptor = entry.descriptor;
     if (zel::is_short_scalar(descriptor[0])) {
         zel::decode_scalar_tlv(t.value, t.length, entry.mode, descriptor[0], descriptor[1], ctx);
@@ -186,6 +185,25 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     return lookup.first_unproven_entry();
 }
 
+// A response's result: the low byte of its TLV 2's value, 0 when TLV 2 is
+// empty or did not come. It is read from the payload, which a value check
+// cannot change as it can the decoded copy, once the payload has decoded:
+// its headers are then known to be sound, and TLV 2, listed in every
+// response, came at most once. Kept out of the framing loop, which would
+// otherwise test every TLV's type for it.
+[[gnu::noinline]] uint8_t response_result(const uint8_t *cursor, uint32_t left) {
+    while (left >= zel::kTlvHeaderSize) {
+        const uint32_t type = cursor[0];
+        const uint32_t length = zel::load_le16(cursor + 1);
+        left -= zel::kTlvHeaderSize;
+        if (length > left) break;
+        if (type == kResponseTlvType) return length != 0 ? cursor[zel::kTlvHeaderSize] : 0;
+        cursor += zel::kTlvHeaderSize + length;
+        left -= length;
+    }
+    return 0;
+}
+
 // The structure is cleared in one fill first (a few stores for the commonest
 // sizes, memset beyond them): fields and valid flags of whatever does not
 // arrive read as zero. After the payload, the mandatory entries the
@@ -201,10 +219,13 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     auto *c_lo = static_cast<uint8_t *>(c_struct);
     zel::clear_short(c_lo, c_size);
 
-    PayloadState s{zel::SeenSet(), kind == kResponseKind ? kResponseTlvType : kNoTlvType, 0, 0};
+    PayloadState s;
+    s.response = kind == kResponseKind ? msg_buf : nullptr;
+    s.response_len = msg_buf_len;
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
     const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
-    if (s.result_byte != 0) return;
+    if (unproven == nullptr) return;
+    if (s.response != nullptr && response_result(s.response, s.response_len) != 0) return;
     const zel::SeenSet &seen = s.seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
 }

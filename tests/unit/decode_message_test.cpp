@@ -185,6 +185,16 @@ TEST_F(Response, NonZeroResultByteExcusesMissingTlvs) {
     EXPECT_EQ(d.u16(6), 7);
 }
 
+// TLV 2 gives the result wherever it lies: skipped TLVs before it, whose
+// values hold the bytes 2 and 1, are stepped over whole.
+TEST_F(Response, ResultByteComesFromTlv2WhereverItLies) {
+    Bytes failed = tlv(2, {0x01, 0x00, 0x07, 0x00});
+    Bytes skipped = cat({tlv(0x30, {}), tlv(0x20, {0x02, 0x00, 0x01, 0x02, 0x01, 0x00})});
+    EXPECT_EQ(bed.decode(cat({skipped, failed}), 1).status, 0);
+    EXPECT_EQ(bed.decode(cat({skipped, tlv(2, {0x00, 0x00, 0x00, 0x00})}), 1).status,
+              ZEL_IDL_E_TLV_MISSING);
+}
+
 // An empty TLV 2 has no result byte: it counts as 0, and the byte after it
 // (here the next TLV's type, 0x20) is not taken for one.
 TEST(ResponseResultByte, EmptyTlv2CountsAsZero) {
