@@ -85,7 +85,8 @@ enum class Onward {
 class InOrderLookup {
   public:
     InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
-        : list_(tlv_list), guess_(tlv_list), seen_(seen) {}
+        : list_(tlv_list), guess_(tlv_list), seen_(seen),
+          state_(kGapless | kForward | (tlv_list == nullptr ? kPastEnd : 0)) {}
 
     // Every match lay after the one before it: a match cannot be a repeat,
     // and the seen set is not the decoder's to fill yet.
@@ -97,7 +98,7 @@ class InOrderLookup {
     }
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
-        if (guess_ != nullptr) {
+        if ((state_ & kPastEnd) == 0) {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) [[likely]]
                 return take(e, found);
@@ -115,13 +116,16 @@ class InOrderLookup {
     }
 
     // Records that the value of entry `matched` was decoded and its
-    // descriptor ended at descriptor_end, where the next entry starts.
+    // descriptor ended at descriptor_end, where the next entry starts. Its
+    // header joins the state here, not when find() matched it: the gap
+    // noted on the way to a match is that of the entries matched before.
     [[gnu::always_inline]] void decoded(const TlvEntry &matched, const uint8_t *descriptor_end) {
-        guess_ = is_last_entry(matched) ? nullptr : descriptor_end;
+        guess_ = descriptor_end;
+        state_ |= matched.header;
     }
 
     // The entry after the last match; null past the list's last entry.
-    const uint8_t *guess() const { return guess_; }
+    const uint8_t *guess() const { return (state_ & kPastEnd) != 0 ? nullptr : guess_; }
 
     // The mandatory check after the payload may start here, every entry
     // before it having arrived; null when nothing is left to check. Leaves
@@ -143,7 +147,6 @@ class InOrderLookup {
     }
 
     [[gnu::always_inline]] Onward take(const TlvEntry &e, TlvEntry *found) {
-        state_ |= e.header;
         *found = e;
         return Onward::found;
     }
@@ -153,14 +156,14 @@ class InOrderLookup {
             // Nothing has arrived yet: the seen set is the arrivals already,
             // with no gaps to note, and the decoder keeps it from here on.
             const uint8_t *entry =
-                guess_ != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
+                guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
             if (entry == nullptr) return Onward::unlisted;
             note_gap();
             state_ &= ~kForward;
             return take(read_tlv_entry(entry), found);
         }
         const uint8_t *entry = nullptr;
-        if (guess_ != nullptr)
+        if (guess() != nullptr)
             entry = forward() ? find_entry_after(guess_, tlv_type, seen_)
                               : find_entry_after(guess_, tlv_type);
         if (entry != nullptr) {
@@ -169,7 +172,7 @@ class InOrderLookup {
         }
         if ((state_ & kWentBack) != 0) return Onward::look_before;
         state_ |= kWentBack;
-        EarlierEntry earlier = find_entry_before(list_, guess_, tlv_type);
+        EarlierEntry earlier = find_entry_before(list_, guess(), tlv_type);
         if (earlier.entry == nullptr)
             return earlier.searched_all ? Onward::unlisted : Onward::look_before;
         note_gap();
@@ -178,7 +181,7 @@ class InOrderLookup {
     }
 
     const uint8_t *proof_end() const {
-        return (state_ & ZEL_IDL_TLV_OPTIONAL) != 0 ? nullptr : guess_;
+        return (state_ & ZEL_IDL_TLV_OPTIONAL) != 0 ? nullptr : guess();
     }
 
     void note_gap() {
@@ -189,20 +192,24 @@ class InOrderLookup {
 
     // The gaps out of the seen set, the arrivals in.
     void take_arrivals() {
-        flip_types_before(list_, guess_, seen_);
+        flip_types_before(list_, guess(), seen_);
         state_ &= ~kForward;
     }
 
     const uint8_t *list_;      // null for a message without TLVs
-    const uint8_t *guess_;     // the entry after the previous match
+    const uint8_t *guess_;     // the entry after the previous match, unless kPastEnd
     SeenSet *seen_;            // the decoder's: the gaps while forward(), then the arrivals
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
-    // One word, so that it stays in a register: the matched entries'
-    // headers or-ed (bits 0-7) and the flags above them.
+    // One word, so that it stays in a register: the decoded entries'
+    // headers or-ed (bits 0-7) and the flags above them. The last entry's
+    // LAST bit, or-ed in with its header, marks the guess as past the
+    // list's end: the framing loop tests that bit instead of keeping the
+    // guess null, which would take a select after every match.
+    static constexpr uint32_t kPastEnd = ZEL_IDL_TLV_LAST;
     static constexpr uint32_t kGapless = 0x100;   // every entry before the guess was matched
     static constexpr uint32_t kWentBack = 0x200;  // the entries before a guess were searched
     static constexpr uint32_t kForward = 0x400;   // every match lay after the one before
-    uint32_t state_ = kGapless | kForward;
+    uint32_t state_;
 };
 
 // The lookup of the decoder's second loop, for payloads against list order.
