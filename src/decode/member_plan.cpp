@@ -101,8 +101,10 @@ bool build_plan(const uint8_t *p, Plan *plan) {
 // The commonest member lists read straight into one segment, without the
 // builder's segment closing: plain scalars at one-byte offsets back to back,
 // then at most one text, the list's last member. False for any other list,
-// which the builder then reads; true only with the plan it would make.
-[[gnu::always_inline]] inline bool read_one_segment(const uint8_t *p, Plan *plan) {
+// which the builder then reads; true only with the segment and extent it
+// would make, which stay in the caller's registers.
+[[gnu::always_inline]] inline bool read_one_segment(const uint8_t *p, Segment *segment,
+                                                    uint32_t *c_extent) {
     uint32_t start;
     uint32_t end;
     // Scalars apart from each other make more than one segment.
@@ -125,9 +127,8 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     } else if (copy == 0) {
         return false;
     }
-    plan->segments = 1;
-    plan->c_extent = extent;
-    plan->segment[0] = s;
+    *segment = s;
+    *c_extent = extent;
     return true;
 }
 
@@ -222,41 +223,56 @@ template <typename RunItem>
         count, c_lo, at, stride, src, left);
 }
 
+// The items of an aggregate that takes a plan of more than one segment, or
+// whose segment the direct read does not take: out of line, so that the
+// commonest aggregate's loop has the caller's registers to itself.
+[[gnu::noinline]] uint64_t decode_items_by_built_plan(const zel_idl_type_entry *type,
+                                                      uint32_t count, uint64_t last,
+                                                      uint32_t at, const uint8_t **in_cursor,
+                                                      uint32_t remaining,
+                                                      const DecodeContext &ctx) {
+    Plan plan;
+    if (!build_plan(type->elements, &plan) || !c_range_fits(ctx, last, plan.c_extent))
+        return remaining;
+    const uint8_t *src = *in_cursor;
+    uint32_t left = remaining;
+    // Stores into an item may alias anything, so the segments are taken
+    // into locals first.
+    const Segment *segment = plan.segment;
+    const uint32_t segments = plan.segments;
+    const uint32_t done = run_items(
+        [segment, segments](uint8_t *item, const uint8_t *&s, uint32_t &l) {
+            for (uint32_t i = 0; i < segments; ++i)
+                if (!run_segment(segment[i], item, s, l)) return false;
+            return true;
+        },
+        count, ctx.c_lo, at, type->c_size, src, left);
+    *in_cursor = src;
+    return (uint64_t{done} << 32) | left;
+}
+
 }  // namespace
 
 uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, uint64_t field,
                               const uint8_t **in_cursor, uint32_t remaining,
                               const DecodeContext &ctx) {
-    Plan plan;
     if (count == 0) return remaining;
-    if (!read_one_segment(type->elements, &plan) && !build_plan(type->elements, &plan))
-        return remaining;
     // Items start no further apart than the stride, so the last item's
-    // extent bounds every store of the array.
+    // extent bounds every store of the array; once that is tested, every
+    // item starts at most c_size bytes in, and 32 bits suffice.
     const uint32_t stride = type->c_size;
     const uint64_t last = field + uint64_t{count - 1} * stride;
-    if (!c_range_fits(ctx, last, plan.c_extent)) return remaining;
-    // Every item now starts at most c_size bytes in: 32 bits suffice.
     const uint32_t at = static_cast<uint32_t>(field);
+    Segment only;
+    uint32_t extent;
+    if (!read_one_segment(type->elements, &only, &extent))
+        return decode_items_by_built_plan(type, count, last, at, in_cursor, remaining, ctx);
+    // An aggregate of one segment, its scalars back to back with at most
+    // one text last, never passes through memory.
+    if (!c_range_fits(ctx, last, extent)) return remaining;
     const uint8_t *src = *in_cursor;
     uint32_t left = remaining;
-    uint32_t done;
-    // Stores into an item may alias anything, so the segments are taken
-    // into locals first; an aggregate of one segment, its scalars back to
-    // back with at most one text last, keeps it in registers.
-    if (plan.segments == 1) {
-        done = run_one_segment(plan.segment[0], count, ctx.c_lo, at, stride, src, left);
-    } else {
-        const Segment *segment = plan.segment;
-        const uint32_t segments = plan.segments;
-        done = run_items(
-            [segment, segments](uint8_t *item, const uint8_t *&s, uint32_t &l) {
-                for (uint32_t i = 0; i < segments; ++i)
-                    if (!run_segment(segment[i], item, s, l)) return false;
-                return true;
-            },
-            count, ctx.c_lo, at, stride, src, left);
-    }
+    const uint32_t done = run_one_segment(only, count, ctx.c_lo, at, stride, src, left);
     *in_cursor = src;
     return (uint64_t{done} << 32) | left;
 }
