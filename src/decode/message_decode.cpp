@@ -157,8 +157,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // The read position stays in this loop's locals: each value is handed to
 // its element at its own cursor, and the loop steps over it by the TLV's
 // length. While every arrival lies further on in the list than the one
-// before, none can be a repeat, so the seen set is kept only once that ends
-// (see InOrderLookup). Returns the first mandatory entry not proven to have
+// before, none can be a repeat, so the seen set is kept only once that ends,
+// when the second loop takes the rest of the payload over (see
+// InOrderLookup). Returns the first mandatory entry not proven to have
 // arrived.
 [[gnu::always_inline]] inline const uint8_t *decode_payload(
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
@@ -169,9 +170,16 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
-                if (!lookup.forward()) refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
                 break;
+            case zel::Onward::found_back:
+                refuse_repeated(s, t, ctx.frame);
+                lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+                if (left == 0) return lookup.first_unproven_entry();
+                t = take_tlv(cursor, left, ctx.frame);
+                decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
+                                          t.value, cursor, left, table, ctx);
+                return lookup.first_unproven_entry();
             case zel::Onward::unlisted:
                 refuse_unlisted_low_type(t, ctx.frame);
                 break;

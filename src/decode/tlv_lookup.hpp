@@ -53,7 +53,8 @@ EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uin
 
 // Where a lookup of the first loop ended.
 enum class Onward {
-    found,        // the entry is in *found
+    found,        // the entry is in *found, after the one matched before
+    found_back,   // the entry is in *found, and the second loop takes over: see InOrderLookup
     unlisted,     // the whole list was searched: no entry has the type
     look_before,  // the payload went back in list order again: see InOrderLookup
 };
@@ -63,25 +64,28 @@ enum class Onward {
 //
 // The guess is tried first, then the entries after it. The first time an
 // entry is not at or after the guess, the entries before it are searched
-// too, if there are few: a short payload may come in any order, and one
-// more TLV at the end from a newer peer is common. The second time, or a
-// long way back, shows a payload running against list order, which the
-// second loop takes over.
+// too, if there are few: one more TLV at the end from a newer peer is
+// common. An entry found there is a payload out of list order (found_back):
+// the lookup is done, with the seen set made the arrivals, and the second
+// loop takes the rest of the payload over, as it does the second time, or
+// after a long way back (look_before). So it does when the first TLV is
+// found further on than the guess or the entry after it: payloads that
+// start so run against list order more often than not.
 //
 // While every entry before the guess has been matched (no gap), mandatory
 // entries are proven present as they pass: those entries all arrived, and
 // if one of them was optional, it ends the mandatory check before any entry
 // that did not. The first gap fixes where the check must start.
 //
-// While every match lies after the match before it (the lookup only went
-// forward), a match cannot be a repeat: types are listed once. The decoder
-// then need not keep the seen set, and the lookup keeps in it the entries
-// it stepped over instead (the gaps), one bit each, which is less work:
-// optional TLVs are sent more often than not. The arrivals are then the
-// entries before the guess less the gaps, and the set is turned into them,
-// by flipping the bit of every entry before the guess, once the lookup goes
-// back, the second loop takes over, or the mandatory check needs it. From
-// then on the decoder keeps the set.
+// Every match it reports as found lies after the match before it: a match
+// cannot be a repeat, as types are listed once, so the first loop never
+// tests for one. The decoder then need not keep the seen set, and the
+// lookup keeps in it the entries it stepped over instead (the gaps), one
+// bit each, which is less work: optional TLVs are sent more often than
+// not. The arrivals are then the entries before the guess less the gaps,
+// and the set is turned into them, by flipping the bit of every entry
+// before the guess, once the lookup goes back, the second loop takes over,
+// or the mandatory check needs it. From then on the decoder keeps the set.
 class InOrderLookup {
   public:
     InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
@@ -102,7 +106,7 @@ class InOrderLookup {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) [[likely]]
                 return take(e, found);
-            const uint8_t *next = forward() ? entry_after_scalar(e) : nullptr;
+            const uint8_t *next = entry_after_scalar(e);
             if (next != nullptr) {
                 TlvEntry n = read_tlv_entry(next);
                 if (n.type == tlv_type) {
@@ -140,9 +144,8 @@ class InOrderLookup {
     // The commonest gap is one optional scalar left out, so the entry after
     // a scalar guess is tried here, before a search is called: the entry
     // after e when e is a scalar that is not the list's last, else null.
-    // Not on the first TLV, whose gaps the set does not keep.
     [[gnu::always_inline]] const uint8_t *entry_after_scalar(const TlvEntry &e) const {
-        if (guess_ == list_ || is_last_entry(e)) return nullptr;
+        if (is_last_entry(e)) return nullptr;
         return scalar_descriptor_end(e);
     }
 
@@ -153,19 +156,21 @@ class InOrderLookup {
 
     [[gnu::always_inline]] Onward find_off_guess(uint32_t tlv_type, TlvEntry *found) {
         if (guess_ == list_) {
-            // Nothing has arrived yet: the seen set is the arrivals already,
-            // with no gaps to note, and the decoder keeps it from here on.
+            // Nothing has arrived yet, and the first TLV is not the list's
+            // first entry, nor the next after a scalar: the rest of such a
+            // payload is seldom in list order (against it, most often), so
+            // the second loop takes it over at once. The seen set is the
+            // arrivals already, with no gaps to note.
             const uint8_t *entry =
                 guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
             if (entry == nullptr) return Onward::unlisted;
             note_gap();
             state_ &= ~kForward;
-            return take(read_tlv_entry(entry), found);
+            *found = read_tlv_entry(entry);
+            return Onward::found_back;
         }
-        const uint8_t *entry = nullptr;
-        if (guess() != nullptr)
-            entry = forward() ? find_entry_after(guess_, tlv_type, seen_)
-                              : find_entry_after(guess_, tlv_type);
+        const uint8_t *entry = guess() != nullptr ? find_entry_after(guess_, tlv_type, seen_)
+                                                  : nullptr;
         if (entry != nullptr) {
             note_gap();
             return take(read_tlv_entry(entry), found);
@@ -177,7 +182,8 @@ class InOrderLookup {
             return earlier.searched_all ? Onward::unlisted : Onward::look_before;
         note_gap();
         fill_seen();
-        return take(read_tlv_entry(earlier.entry), found);
+        *found = read_tlv_entry(earlier.entry);
+        return Onward::found_back;
     }
 
     const uint8_t *proof_end() const {

@@ -94,8 +94,17 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
                                           std::to_string(before) + (went_back ? " back" : "");
                 switch (probe.find(type, &got)) {
                     case zel::Onward::found:
+                        // Found means onward, where no repeat can come.
                         EXPECT_EQ(got.descriptor, want) << where;
                         EXPECT_EQ(got.mode, want_mode) << where;
+                        EXPECT_TRUE(guess != nullptr && want >= guess) << where;
+                        EXPECT_TRUE(probe.forward()) << where;
+                        break;
+                    case zel::Onward::found_back:
+                        // The second loop takes over, with the arrivals.
+                        EXPECT_EQ(got.descriptor, want) << where;
+                        EXPECT_EQ(got.mode, want_mode) << where;
+                        EXPECT_FALSE(probe.forward()) << where;
                         break;
                     case zel::Onward::unlisted:
                         EXPECT_EQ(want, nullptr) << where;
@@ -132,7 +141,7 @@ TEST(TlvLookup, InOrderLooksBackOnlyOverAShortStretch) {
         zel::TlvEntry got{};
         zel::Onward where = lookup.find(0x20 + i, &got);
         if (i < zel::kShortSearchEntries) {
-            ASSERT_EQ(where, zel::Onward::found) << i;
+            ASSERT_EQ(where, zel::Onward::found_back) << i;
             EXPECT_EQ(got.descriptor, entries[i].descriptor);
         } else {
             EXPECT_EQ(where, zel::Onward::look_before) << i;
@@ -305,6 +314,10 @@ TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
         {{0x12, 1, 0x12}, ZEL_IDL_E_TLV_REPEATED},
         {{0x12, 1, 0x13, 0x11}, ZEL_IDL_OK},
         {{0x12, 0x13}, ZEL_IDL_E_TLV_MISSING},
+        // A first TLV found past the entry after the guess hands the rest on.
+        {{0x13, 0x12, 1, 0x13}, ZEL_IDL_E_TLV_REPEATED},
+        {{0x13, 1, 0x11, 0x12, 0x11}, ZEL_IDL_E_TLV_REPEATED},
+        {{0x13, 1, 0x11, 0x12}, ZEL_IDL_OK},
         {{1, 0x11, 0x13, 0x12}, ZEL_IDL_OK},
         {{1, 0x11, 0x13, 0x12, 0x13}, ZEL_IDL_E_TLV_REPEATED},
         {{1, 0x11, 0x13, 0x12, 0x11}, ZEL_IDL_E_TLV_REPEATED},
