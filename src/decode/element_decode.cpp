@@ -140,19 +140,23 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                           remaining, flag, ctx);
 }
 
-uint32_t decode_short_struct_array(uint64_t c_base, const uint8_t **in_cursor,
-                                   uint32_t remaining, int32_t tlv_mode,
-                                   const uint8_t **desc_cursor,
-                                   const zel_idl_type_table_object *table,
-                                   const DecodeContext &ctx) {
+uint32_t decode_struct_array_tlv(const DecodeContext &ctx, const uint8_t **in_cursor,
+                                 uint32_t length, uint32_t tlv_mode, const uint8_t **desc_cursor,
+                                 const zel_idl_type_table_object *table) {
+    const uint8_t *value = *in_cursor;
     const uint8_t *desc = *desc_cursor;
     *desc_cursor = desc + kShortStructArraySize;
-    const uint64_t field = c_base + desc[1];
-    const ValidFlag flag = raise_valid_flag(tlv_mode, field, ctx);
-    const uint32_t count = take_length_prefix(in_cursor, &remaining, 1, ctx.frame);
-    store_u32(c_place(ctx, c_offset_before(ctx, field, desc[3]), 4), count);
+    const uint32_t field = desc[1];
+    const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
+    if (length < 1) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    const uint32_t count = value[0];
+    const uint32_t distance = desc[3];
+    if (field < distance || !c_near_range_fits(ctx, field - distance, 4))
+        fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    store_u32(ctx.c_lo + (field - distance), count);
     if (count > desc[2]) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
-    return decode_struct_items(load_le16(desc + 4), field, count, in_cursor, remaining, flag,
+    *in_cursor = value + 1;
+    return decode_struct_items(load_le16(desc + 4), field, count, in_cursor, length - 1, flag,
                                table, ctx);
 }
 

@@ -89,7 +89,8 @@ struct PayloadState {
     if (zel::is_short_plain_array(descriptor[0])) {
         unread = zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx);
     } else if (zel::is_short_struct_array(descriptor[0])) {
-        unread = zel::decode_short_struct_array(0, &value, t.length, mode, &descriptor, table, ctx);
+        unread = zel::decode_struct_array_tlv(ctx, &value, t.length, entry.mode, &descriptor,
+                                              table);
     } else if (zel::is_short_struct(descriptor[0])) {
         unread = zel::decode_short_struct(0, &value, t.length, mode, &descriptor, table, ctx);
     } else {
