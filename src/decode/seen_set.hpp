@@ -22,6 +22,10 @@ class SeenSet {
         return true;
     }
 
+    // Adds type, without telling whether it was there: for the entries a
+    // forward lookup steps over, each at most once.
+    void insert(uint32_t type) { words_[(type >> 5) & 7u] |= uint32_t{1} << (type & 31u); }
+
     // Adds type when it is not there, takes it out when it is.
     void flip(uint32_t type) { words_[(type >> 5) & 7u] ^= uint32_t{1} << (type & 31u); }
 

@@ -14,7 +14,7 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
     TlvEntry e = read_tlv_entry(entry);
     while (!is_last_entry(e)) {
-        gaps->add(e.type);
+        gaps->insert(e.type);
         const uint8_t *p = next_tlv_entry(e);
         e = read_tlv_entry(p);
         if (e.type == tlv_type) return p;
@@ -22,7 +22,7 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet
     // Not found: nothing was stepped over after all. The types were not in
     // the set before (types are listed once), so once the last entry's is
     // added too, flipping every entry's takes them all out again.
-    gaps->add(e.type);
+    gaps->insert(e.type);
     flip_types_before(entry, nullptr, gaps);
     return nullptr;
 }

@@ -110,7 +110,7 @@ class InOrderLookup {
             if (next != nullptr) {
                 TlvEntry n = read_tlv_entry(next);
                 if (n.type == tlv_type) {
-                    seen_->add(e.type);
+                    seen_->insert(e.type);
                     note_gap();
                     return take(n, found);
                 }
