@@ -39,8 +39,8 @@ struct Tlv {
 struct PayloadState {
     zel::SeenSet seen;  // the entries stepped over, then the arrivals (see InOrderLookup)
     // Set afresh before each TLV value whose element may raise it, and read
-    // only there, so it takes no start value: one with it, compilers made
-    // the set's clearing a call to the C library's fill on 32-bit ARM.
+    // only there, so it takes no start value: given one, clang for 32-bit
+    // ARM cleared it and the set together by a call to the C library's fill.
     uint8_t rejected;
     // A response's payload, for its result once the payload has decoded
     // (see response_result); null for other kinds. Kept here rather than
