@@ -197,18 +197,14 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // A response's result: the low byte of its TLV 2's value, 0 when TLV 2 is
 // empty or did not come. It is read from the payload, which a value check
 // cannot change as it can the decoded copy, once the payload has decoded:
-// its headers are then known to be sound, and TLV 2, listed in every
-// response, came at most once. Kept out of the framing loop, which would
-// otherwise test every TLV's type for it.
-[[gnu::noinline]] uint8_t response_result(const uint8_t *cursor, uint32_t left) {
-    while (left >= zel::kTlvHeaderSize) {
-        const uint32_t type = cursor[0];
-        const uint32_t length = zel::load_le16(cursor + 1);
-        left -= zel::kTlvHeaderSize;
-        if (length > left) break;
-        if (type == kResponseTlvType) return length != 0 ? cursor[zel::kTlvHeaderSize] : 0;
-        cursor += zel::kTlvHeaderSize + length;
-        left -= length;
+// its headers are then known to be sound (take_tlv does not fail here), and
+// TLV 2, listed in every response, came at most once. Kept out of the
+// framing loop, which would otherwise test every TLV's type for it.
+[[gnu::noinline]] uint8_t response_result(const uint8_t *cursor, uint32_t left,
+                                          zel::Frame *frame) {
+    while (left != 0) {
+        const Tlv t = take_tlv(cursor, left, frame);
+        if (t.type == kResponseTlvType) return t.length != 0 ? t.value[0] : 0;
     }
     return 0;
 }
@@ -234,7 +230,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
     const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
     if (unproven == nullptr) return;
-    if (s.response != nullptr && response_result(s.response, s.response_len) != 0) return;
+    if (s.response != nullptr && response_result(s.response, s.response_len, frame) != 0) return;
     const zel::SeenSet &seen = s.seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
 }
