@@ -39,6 +39,18 @@ inline bool c_near_range_fits(const DecodeContext &ctx, uint32_t offset, uint32_
     return offset + size <= ctx.c_size;
 }
 
+// The address of size bytes distance bytes before field, a place below 2^16
+// (a valid flag, a C length field); fails with ZEL_IDL_E_LENGTH first when
+// they do not lie inside the structure. Every test is a 32-bit compare.
+// Inline always: the framing loop raises valid flags through it.
+[[gnu::always_inline]] inline uint8_t *c_near_place_before(const DecodeContext &ctx,
+                                                           uint32_t field, uint32_t distance,
+                                                           uint32_t size) {
+    if (field < distance || !c_near_range_fits(ctx, field - distance, size))
+        fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    return ctx.c_lo + (field - distance);
+}
+
 // The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
 // when they do not lie inside the structure.
 inline uint8_t *c_place(const DecodeContext &ctx, uint64_t offset, uint64_t size) {

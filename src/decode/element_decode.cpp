@@ -150,10 +150,7 @@ uint32_t decode_struct_array_tlv(const DecodeContext &ctx, const uint8_t **in_cu
     const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
     if (length < 1) fail(ctx.frame, ZEL_IDL_E_LENGTH);
     const uint32_t count = value[0];
-    const uint32_t distance = desc[3];
-    if (field < distance || !c_near_range_fits(ctx, field - distance, 4))
-        fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    store_u32(ctx.c_lo + (field - distance), count);
+    store_u32(c_near_place_before(ctx, field, desc[3], 4), count);
     if (count > desc[2]) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
     *in_cursor = value + 1;
     return decode_struct_items(load_le16(desc + 4), field, count, in_cursor, length - 1, flag,

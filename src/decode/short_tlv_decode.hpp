@@ -24,9 +24,7 @@ namespace zel {
 // field below 2^16), raised before anything of the value is read.
 [[gnu::always_inline]] inline void raise_near_valid_flag(uint32_t tlv_mode, uint32_t field,
                                                          const DecodeContext &ctx) {
-    if (field < tlv_mode || !c_near_range_fits(ctx, field - tlv_mode, 1))
-        fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    ctx.c_lo[field - tlv_mode] = 1;
+    *c_near_place_before(ctx, field, tlv_mode, 1) = 1;
 }
 
 // A scalar whose value is not exactly its size, or whose field does not fit:
