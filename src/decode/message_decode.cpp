@@ -65,6 +65,17 @@ struct PayloadState {
     return t;
 }
 
+// Whether another TLV follows: one or two stray bytes are no header. The
+// end and the stray bytes share one test, so that the loop's step costs a
+// single compare; take_tlv's own test of the header's room then folds away.
+[[gnu::always_inline]] inline bool payload_goes_on(uint32_t left, zel::Frame *frame) {
+    if (left < zel::kTlvHeaderSize) [[unlikely]] {
+        if (left == 0) return false;
+        zel::fail(frame, ZEL_IDL_E_LENGTH);
+    }
+    return true;
+}
+
 // A listed type that came before is refused.
 [[gnu::always_inline]] inline void refuse_repeated(PayloadState *s, const Tlv &t,
                                                    zel::Frame *frame) {
@@ -166,8 +177,18 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
     zel::InOrderLookup lookup(tlv_list, &s->seen);
-    while (left != 0) {
-        Tlv t = take_tlv(cursor, left, ctx.frame);
+    Tlv t;
+    // The head of a payload in list order, its mandatory short scalars, in
+    // a loop of their own with few values to keep.
+    for (;;) {
+        if (!payload_goes_on(left, ctx.frame)) return lookup.first_unproven_entry();
+        t = take_tlv(cursor, left, ctx.frame);
+        uint32_t pair;
+        if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
+        zel::decode_scalar_tlv(t.value, t.length, 0, pair >> 8, lookup.guess_entry()[2], ctx);
+        lookup.decoded_mandatory_scalar(pair);
+    }
+    for (;; t = take_tlv(cursor, left, ctx.frame)) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
@@ -190,8 +211,8 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
         }
+        if (!payload_goes_on(left, ctx.frame)) return lookup.first_unproven_entry();
     }
-    return lookup.first_unproven_entry();
 }
 
 // A response's result: the low byte of its TLV 2's value, 0 when TLV 2 is

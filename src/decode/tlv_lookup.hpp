@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "decode/seen_set.hpp"
+#include "schema/bytes.hpp"
 #include "schema/tlv_list.hpp"
 
 namespace zel {
@@ -99,6 +100,30 @@ class InOrderLookup {
     // Makes the seen set the arrivals before another lookup takes over.
     void fill_seen() {
         if (forward()) take_arrivals();
+    }
+
+    // The guess's first two bytes when it is the mandatory entry of
+    // tlv_type and its element a short scalar (see is_short_scalar): one
+    // load and one compare, where find() reads the entry apart. The header's
+    // unread bits 4 and 5 are masked out; a type of 16 or more, which no
+    // mandatory entry lists, could meet an optional entry's OPTIONAL bit.
+    [[gnu::always_inline]] bool mandatory_scalar_at_guess(uint32_t tlv_type,
+                                                          uint32_t *pair) const {
+        constexpr uint32_t kMatched = 0xFC00u | ZEL_IDL_TLV_OPTIONAL | ZEL_IDL_TLV_LOW_MASK;
+        if ((state_ & kPastEnd) != 0) return false;
+        const uint32_t w = load_le16(guess_);
+        *pair = w;
+        return (w & kMatched) == tlv_type && tlv_type <= ZEL_IDL_TLV_LOW_MASK;
+    }
+
+    // The guess, read by mandatory_scalar_at_guess.
+    const uint8_t *guess_entry() const { return guess_; }
+
+    // Records that the entry at the guess, whose first two bytes are pair,
+    // a mandatory short scalar, was decoded.
+    [[gnu::always_inline]] void decoded_mandatory_scalar(uint32_t pair) {
+        guess_ += 1 + kShortScalarSize;
+        state_ |= pair;  // the type code lands in bits 8 and 9, which nothing reads
     }
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
@@ -207,14 +232,15 @@ class InOrderLookup {
     SeenSet *seen_;            // the decoder's: the gaps while forward(), then the arrivals
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
     // One word, so that it stays in a register: the decoded entries'
-    // headers or-ed (bits 0-7) and the flags above them. The last entry's
-    // LAST bit, or-ed in with its header, marks the guess as past the
-    // list's end: the framing loop tests that bit instead of keeping the
-    // guess null, which would take a select after every match.
+    // headers or-ed (bits 0-7; bits 8-15 are not read) and the flags from
+    // bit 16 on. The last entry's LAST bit, or-ed in with its header, marks
+    // the guess as past the list's end: the framing loop tests that bit
+    // instead of keeping the guess null, which would take a select after
+    // every match.
     static constexpr uint32_t kPastEnd = ZEL_IDL_TLV_LAST;
-    static constexpr uint32_t kGapless = 0x100;   // every entry before the guess was matched
-    static constexpr uint32_t kWentBack = 0x200;  // the entries before a guess were searched
-    static constexpr uint32_t kForward = 0x400;   // every match lay after the one before
+    static constexpr uint32_t kGapless = 0x10000;   // every entry before the guess was matched
+    static constexpr uint32_t kWentBack = 0x20000;  // the entries before a guess were searched
+    static constexpr uint32_t kForward = 0x40000;   // every match lay after the one before
     uint32_t state_;
 };
 
