@@ -185,7 +185,8 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         t = take_tlv(cursor, left, ctx.frame);
         uint32_t pair;
         if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
-        zel::decode_scalar_tlv(t.value, t.length, 0, pair >> 8, lookup.guess_entry()[2], ctx);
+        zel::decode_scalar_tlv(t.value, t.length, 0, pair >> 8, lookup.mandatory_scalar_field(),
+                               ctx);
         lookup.decoded_mandatory_scalar(pair);
     }
     for (;; t = take_tlv(cursor, left, ctx.frame)) {

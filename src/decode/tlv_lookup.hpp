@@ -116,8 +116,9 @@ class InOrderLookup {
         return (w & kMatched) == tlv_type && tlv_type <= ZEL_IDL_TLV_LOW_MASK;
     }
 
-    // The guess, read by mandatory_scalar_at_guess.
-    const uint8_t *guess_entry() const { return guess_; }
+    // The field offset of the entry that mandatory_scalar_at_guess found,
+    // read only once it matched.
+    [[gnu::always_inline]] uint32_t mandatory_scalar_field() const { return guess_[2]; }
 
     // Records that the entry at the guess, whose first two bytes are pair,
     // a mandatory short scalar, was decoded.
