@@ -49,17 +49,24 @@ struct PayloadState {
     uint32_t response_len;
 };
 
+// A header or a length that does not fit the payload. The frame is read
+// from the context only here: read where a TLV is taken, it would be read
+// again after every store into the structure, which may alias the context.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_length(const zel::DecodeContext &ctx) {
+    zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+}
+
 // The TLV at the cursor, whose value must lie inside the payload; one or
 // two stray bytes are no header. The cursor moves past the value, which
 // the TLV's element must consume exactly. The cursor and the bytes left are
 // the caller's locals, passed by reference so that they stay in registers
 // once this is inlined.
 [[gnu::always_inline]] inline Tlv take_tlv(const uint8_t *&cursor, uint32_t &left,
-                                           zel::Frame *frame) {
-    if (left < zel::kTlvHeaderSize) zel::fail(frame, ZEL_IDL_E_LENGTH);
+                                           const zel::DecodeContext &ctx) {
+    if (left < zel::kTlvHeaderSize) fail_length(ctx);
     Tlv t{cursor[0], zel::load_le16(cursor + 1), cursor + zel::kTlvHeaderSize};
     left -= zel::kTlvHeaderSize;
-    if (t.length > left) zel::fail(frame, ZEL_IDL_E_LENGTH);
+    if (t.length > left) fail_length(ctx);
     cursor = t.value + t.length;
     left -= t.length;
     return t;
@@ -68,10 +75,11 @@ struct PayloadState {
 // Whether another TLV follows: one or two stray bytes are no header. The
 // end and the stray bytes share one test, so that the loop's step costs a
 // single compare; take_tlv's own test of the header's room then folds away.
-[[gnu::always_inline]] inline bool payload_goes_on(uint32_t left, zel::Frame *frame) {
+[[gnu::always_inline]] inline bool payload_goes_on(uint32_t left,
+                                                   const zel::DecodeContext &ctx) {
     if (left < zel::kTlvHeaderSize) [[unlikely]] {
         if (left == 0) return false;
-        zel::fail(frame, ZEL_IDL_E_LENGTH);
+        fail_length(ctx);
     }
     return true;
 }
@@ -162,7 +170,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
             refuse_unlisted_low_type(t, ctx.frame);
         }
         if (left == 0) return;
-        t = take_tlv(cursor, left, ctx.frame);
+        t = take_tlv(cursor, left, ctx);
     }
 }
 
@@ -181,15 +189,15 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     // The head of a payload in list order, its mandatory short scalars, in
     // a loop of their own with few values to keep.
     for (;;) {
-        if (!payload_goes_on(left, ctx.frame)) return lookup.first_unproven_entry();
-        t = take_tlv(cursor, left, ctx.frame);
+        if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
+        t = take_tlv(cursor, left, ctx);
         uint32_t pair;
         if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
-        zel::decode_scalar_tlv(t.value, t.length, 0, pair >> 8, lookup.mandatory_scalar_field(),
-                               ctx);
+        zel::decode_scalar_tlv<false>(t.value, t.length, 0, pair >> 8,
+                                      lookup.mandatory_scalar_field(), ctx);
         lookup.decoded_mandatory_scalar(pair);
     }
-    for (;; t = take_tlv(cursor, left, ctx.frame)) {
+    for (;; t = take_tlv(cursor, left, ctx)) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
@@ -199,7 +207,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
                 if (left == 0) return lookup.first_unproven_entry();
-                t = take_tlv(cursor, left, ctx.frame);
+                t = take_tlv(cursor, left, ctx);
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
@@ -212,7 +220,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
         }
-        if (!payload_goes_on(left, ctx.frame)) return lookup.first_unproven_entry();
+        if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
     }
 }
 
@@ -223,9 +231,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // TLV 2, listed in every response, came at most once. Kept out of the
 // framing loop, which would otherwise test every TLV's type for it.
 [[gnu::noinline]] uint8_t response_result(const uint8_t *cursor, uint32_t left,
-                                          zel::Frame *frame) {
+                                          const zel::DecodeContext &ctx) {
     while (left != 0) {
-        const Tlv t = take_tlv(cursor, left, frame);
+        const Tlv t = take_tlv(cursor, left, ctx);
         if (t.type == kResponseTlvType) return t.length != 0 ? t.value[0] : 0;
     }
     return 0;
@@ -252,7 +260,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
     const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
     if (unproven == nullptr) return;
-    if (s.response != nullptr && response_result(s.response, s.response_len, frame) != 0) return;
+    if (s.response != nullptr && response_result(s.response, s.response_len, ctx) != 0) return;
     const zel::SeenSet &seen = s.seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
 }
