@@ -72,15 +72,17 @@ template <uint32_t T, bool kFlagged>
 // short scalar (see is_short_scalar) or a wide one (is_wide_scalar), of an
 // entry that may be optional (kFlagged: a flag is raised) or is known to be
 // mandatory (mode 0). One dispatch on the type serves the length test and
-// the copy alike.
+// the copy alike; 32-bit scalars, the commonest in messages (identifiers,
+// counts, handles), are tested for first.
 template <bool kFlagged = true>
 [[gnu::always_inline]] inline void decode_scalar_tlv(const uint8_t *value, uint32_t length,
                                                      uint32_t tlv_mode, uint32_t type,
                                                      uint32_t field, const DecodeContext &ctx) {
+    if (type == 2) [[likely]]
+        return decode_sized_scalar_tlv<2, kFlagged>(value, length, tlv_mode, field, ctx);
     switch (type) {
         case 0: return decode_sized_scalar_tlv<0, kFlagged>(value, length, tlv_mode, field, ctx);
         case 1: return decode_sized_scalar_tlv<1, kFlagged>(value, length, tlv_mode, field, ctx);
-        case 2: return decode_sized_scalar_tlv<2, kFlagged>(value, length, tlv_mode, field, ctx);
         default: return decode_sized_scalar_tlv<3, kFlagged>(value, length, tlv_mode, field, ctx);
     }
 }
