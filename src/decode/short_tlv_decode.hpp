@@ -62,10 +62,13 @@ template <uint32_t T, bool kFlagged>
             decode_misfit_optional_scalar_tlv(value, length, tlv_mode, T, field, ctx);
         decode_misfit_scalar_tlv(value, length, T, field, ctx);
     }
-    // A mandatory entry's tlv_mode is 0, so its flag's place is the field's
-    // first byte, which the copy then overwrites: cheaper than a test.
-    if (kFlagged) ctx.c_lo[field - tlv_mode] = 1;
-    copy_plain_item(ctx.c_lo + field, value, T);
+    // Both places are formed before either store, which the compiler must
+    // otherwise take to change the context's c_lo. A mandatory entry's
+    // tlv_mode is 0, so its flag's place is the field's first byte, which
+    // the copy then overwrites: cheaper than a test.
+    uint8_t *const lo = ctx.c_lo;
+    if (kFlagged) lo[field - tlv_mode] = 1;
+    copy_plain_item(lo + field, value, T);
 }
 
 // A TLV's value that is a plain scalar of `type` at field (below 2^16): a
