@@ -81,8 +81,9 @@ template <bool kFlagged = true>
 [[gnu::always_inline]] inline void decode_scalar_tlv(const uint8_t *value, uint32_t length,
                                                      uint32_t tlv_mode, uint32_t type,
                                                      uint32_t field, const DecodeContext &ctx) {
-    if (type == 2) [[likely]]
-        return decode_sized_scalar_tlv<2, kFlagged>(value, length, tlv_mode, field, ctx);
+    if (type == ZEL_IDL_T_PLAIN_4) [[likely]]
+        return decode_sized_scalar_tlv<ZEL_IDL_T_PLAIN_4, kFlagged>(value, length, tlv_mode,
+                                                                    field, ctx);
     switch (type) {
         case 0: return decode_sized_scalar_tlv<0, kFlagged>(value, length, tlv_mode, field, ctx);
         case 1: return decode_sized_scalar_tlv<1, kFlagged>(value, length, tlv_mode, field, ctx);
