@@ -169,7 +169,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         } else {
             refuse_unlisted_low_type(t, ctx.frame);
         }
-        if (left == 0) return;
+        if (!payload_goes_on(left, ctx)) return;
         t = take_tlv(cursor, left, ctx);
     }
 }
@@ -206,7 +206,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
             case zel::Onward::found_back:
                 refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
-                if (left == 0) return lookup.first_unproven_entry();
+                if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
                 t = take_tlv(cursor, left, ctx);
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
                                           t.value, cursor, left, table, ctx);
