@@ -123,6 +123,14 @@ template <uint32_t W>
     std::memcpy(dst + n - W, &zero, W);
 }
 
+#if defined(__arm__) && defined(__clang__)
+// Clears the 8 bytes at dst, which lies on a 4-byte boundary.
+[[gnu::always_inline]] inline void clear_word_pair(uint8_t *dst) {
+    const uint64_t zero = 0;
+    std::memcpy(__builtin_assume_aligned(dst, 4), &zero, sizeof zero);
+}
+#endif
+
 // Sets n bytes to zero, nothing outside them. From 16 to 64 bytes, two
 // moves of 16 from the start and two ending at the end, which meet.
 [[gnu::always_inline]] inline void clear_short(uint8_t *dst, uint32_t n) {
@@ -131,6 +139,23 @@ template <uint32_t W>
             std::memset(dst, 0, n);
             return;
         }
+#if defined(__arm__) && defined(__clang__)
+        // 32-bit ARM has no 16-byte store in the general registers, and
+        // its paired store needs a word boundary: told of one, clang pairs
+        // the stores, so a structure of whole words on a word boundary, the
+        // common case, clears in half of them. gcc stores single words
+        // either way, and keeps the path below.
+        if (((reinterpret_cast<uintptr_t>(dst) | n) & 3u) == 0) {
+            uint8_t *end = dst + n;
+            clear_word_pair(dst), clear_word_pair(dst + 8);
+            clear_word_pair(end - 16), clear_word_pair(end - 8);
+            if (n > 32) {
+                clear_word_pair(dst + 16), clear_word_pair(dst + 24);
+                clear_word_pair(end - 32), clear_word_pair(end - 24);
+            }
+            return;
+        }
+#endif
         clear_ends<16>(dst, n);                    // [0, 16) and [n - 16, n)
         if (n > 32) clear_ends<16>(dst + 16, n - 32);  // [16, 32) and [n - 32, n - 16)
     } else if (n >= 8) {
