@@ -17,8 +17,12 @@ namespace zel {
 struct DecodeContext {
     uint8_t *c_lo;        // start of the message's C structure
     uint32_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
-    uint8_t *rejected;    // set by a rejected value outside an optional TLV's top level
     zel::Frame *frame;
+    // Raised by a rejected value outside an optional TLV's top level. The
+    // context is handed on as a constant, and this flag is the one thing a
+    // decoding changes in it; held here rather than behind a pointer, it
+    // takes no pointer to store at the set-up or to load where it is used.
+    mutable uint8_t rejected;
 };
 
 // Offsets of aggregate items are capped here: any place at or beyond it is

@@ -81,7 +81,7 @@ void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
     const uint8_t *member = type.entry->elements;
     do {
         remaining = decode_element(item, in_cursor, remaining, -1, &member, type.table, ctx);
-        if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+        if (flag.present && ctx.rejected != 0) clear_valid_flag(flag, ctx);
     } while (*member != ZEL_IDL_END_OF_STRUCT);
     return remaining;
 }
@@ -102,7 +102,7 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
     const ResolvedType type = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = type.entry->c_size;
     uint32_t i = 0;
-    if (count >= 2 && !(flag.present && *ctx.rejected != 0)) {
+    if (count >= 2 && !(flag.present && ctx.rejected != 0)) {
         const uint64_t r = decode_items_by_plan(type.entry, count, field, in_cursor, remaining, ctx);
         i = planned_items(r);
         remaining = planned_remaining(r);

@@ -38,10 +38,6 @@ struct Tlv {
 // with a destructor.
 struct PayloadState {
     zel::SeenSet seen;  // the entries stepped over, then the arrivals (see InOrderLookup)
-    // Set afresh before each TLV value whose element may raise it, and read
-    // only there, so it takes no start value: given one, clang for 32-bit
-    // ARM cleared it and the set together by a call to the C library's fill.
-    uint8_t rejected;
     // A response's payload, for its result once the payload has decoded
     // (see response_result); null for other kinds. Kept here rather than
     // in the framing loop's registers, which are few on 32-bit ARM.
@@ -98,9 +94,9 @@ struct PayloadState {
 // cannot drop a later one; only these paths read or raise it. Returns where
 // the entry's descriptor ended.
 [[gnu::always_inline]] inline const uint8_t *decode_tlv_value(
-    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
+    const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    s->rejected = 0;
+    ctx.rejected = 0;
     const uint8_t *value = t.value;
     const uint8_t *descriptor = entry.descriptor;
     const auto mode = static_cast<int32_t>(entry.mode);
@@ -122,7 +118,7 @@ struct PayloadState {
 // One listed TLV, not a repeat: its value must be consumed exactly by its
 // element. Returns where the entry's descriptor ended.
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
-    PayloadState *s, const Tlv &t, const zel::TlvEntry &entry,
+    const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
     const uint8_t *descriptor = entry.descriptor;
     if (zel::is_short_scalar(descriptor[0])) {
@@ -138,7 +134,7 @@ struct PayloadState {
         zel::decode_short_string_tlv(t.value, t.length, entry.mode, descriptor, ctx);
         return descriptor + zel::kShortStringSize;
     }
-    return decode_tlv_value(s, t, entry, table, ctx);
+    return decode_tlv_value(t, entry, table, ctx);
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
@@ -165,7 +161,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::TlvEntry entry;
         if (lookup.find(t.type, &entry)) {
             refuse_repeated(s, t, ctx.frame);
-            lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+            lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
         } else {
             refuse_unlisted_low_type(t, ctx.frame);
         }
@@ -201,11 +197,11 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
-                lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+                lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
                 refuse_repeated(s, t, ctx.frame);
-                lookup.decoded(entry, decode_listed_tlv(s, t, entry, table, ctx));
+                lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
                 t = take_tlv(cursor, left, ctx);
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
@@ -222,6 +218,16 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         }
         if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
     }
+}
+
+// A message without a TLV list lists no type: its payload may hold only
+// types of 16 and above, which are passed over, and nothing in it is
+// mandatory. Kept apart, so that the framing loop's lookup always has a
+// list to read.
+[[gnu::noinline]] void pass_over_unlisted_payload(const uint8_t *cursor, uint32_t left,
+                                                  const zel::DecodeContext &ctx) {
+    while (payload_goes_on(left, ctx))
+        refuse_unlisted_low_type(take_tlv(cursor, left, ctx), ctx.frame);
 }
 
 // A response's result: the low byte of its TLV 2's value, 0 when TLV 2 is
@@ -257,8 +263,12 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     PayloadState s;
     s.response = kind == kResponseKind ? msg_buf : nullptr;
     s.response_len = msg_buf_len;
-    zel::DecodeContext ctx{c_lo, c_size, &s.rejected, frame};
-    const uint8_t *unproven = decode_payload(&s, msg->tlv_list, msg_buf, msg_buf_len, table, ctx);
+    zel::DecodeContext ctx;  // rejected is set before each TLV value that reads it
+    ctx.c_lo = c_lo, ctx.c_size = c_size, ctx.frame = frame;
+    const uint8_t *tlv_list = msg->tlv_list;
+    if (tlv_list == nullptr) [[unlikely]]
+        return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);
+    const uint8_t *unproven = decode_payload(&s, tlv_list, msg_buf, msg_buf_len, table, ctx);
     if (unproven == nullptr) return;
     if (s.response != nullptr && response_result(s.response, s.response_len, ctx) != 0) return;
     const zel::SeenSet &seen = s.seen;

@@ -89,9 +89,9 @@ enum class Onward {
 // or the mandatory check needs it. From then on the decoder keeps the set.
 class InOrderLookup {
   public:
+    // tlv_list is not null: a message without a list has nothing to look up.
     InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
-        : list_(tlv_list), guess_(tlv_list), seen_(seen),
-          state_(kGapless | kForward | (tlv_list == nullptr ? kPastEnd : 0)) {}
+        : list_(tlv_list), guess_(tlv_list), seen_(seen), state_(kGapless | kForward) {}
 
     // Every match lay after the one before it: a match cannot be a repeat,
     // and the seen set is not the decoder's to fill yet.
@@ -228,7 +228,7 @@ class InOrderLookup {
         state_ &= ~kForward;
     }
 
-    const uint8_t *list_;      // null for a message without TLVs
+    const uint8_t *list_;
     const uint8_t *guess_;     // the entry after the previous match, unless kPastEnd
     SeenSet *seen_;            // the decoder's: the gaps while forward(), then the arrivals
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it

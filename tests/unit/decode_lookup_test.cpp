@@ -118,9 +118,6 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
             }
         }
     }
-    zel::TlvEntry none{};
-    zel::SeenSet seen;
-    EXPECT_EQ(zel::InOrderLookup(nullptr, &seen).find(0, &none), zel::Onward::unlisted);
 }
 
 // Looking back before the guess is for short lists: past kShortSearchEntries

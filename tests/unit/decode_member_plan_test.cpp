@@ -187,10 +187,9 @@ Taken take_by_plan(const std::vector<Elem> &members, uint32_t item_size, uint32_
     tt.add_type(item_size, member_list(members, false));
     const zel_idl_type_table_object *table = tt.object();
     Bytes c(c_size, 0xEE);
-    uint8_t rejected = 0;
     Taken t;
     int32_t status = under_library_frame([&](zel::Frame *frame) {
-        zel::DecodeContext ctx{c.data(), static_cast<uint32_t>(c.size()), &rejected, frame};
+        zel::DecodeContext ctx{c.data(), static_cast<uint32_t>(c.size()), frame, 0};
         const uint8_t *in = items.data();
         uint64_t r = zel::decode_items_by_plan(&table->types[0], count, 0, &in,
                                                static_cast<uint32_t>(items.size()), ctx);
@@ -286,7 +285,7 @@ TEST(MemberPlan, EarlierRejectionStillDropsTheValidFlag) {
         Bytes c(12, 0);
         uint32_t unread = 99;
         int32_t status = under_library_frame([&](zel::Frame *frame) {
-            zel::DecodeContext ctx{c.data(), static_cast<uint32_t>(c.size()), &rejected, frame};
+            zel::DecodeContext ctx{c.data(), static_cast<uint32_t>(c.size()), frame, rejected};
             const uint8_t *in = value.data();
             const uint8_t *d = descriptor.data();
             unread = zel::decode_element(0, &in, static_cast<uint32_t>(value.size()), 8, &d,

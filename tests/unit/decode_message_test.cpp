@@ -99,15 +99,27 @@ TEST(MessageDecode, ClearsOnlyTheMessageStructure) {
 
 // Every structure size the clearing treats apart (none, a byte, stores of 2
 // to 16 bytes meeting in the middle, memset past 64), each with room to
-// spare: exactly c_struct_size bytes become zero.
-TEST(MessageDecode, ClearsExactlyTheStructureAtEverySize) {
+// spare and at every start against a word boundary (32-bit ARM clears a
+// structure of whole words that starts on one with paired stores):
+// exactly c_struct_size bytes become zero.
+TEST(MessageDecode, ClearsExactlyTheStructureAtEverySizeAndStart) {
+    using zel::test::kGuardLen;
     for (uint32_t size = 0; size <= 80; ++size) {
         DecodeBed bed;
         bed.message(size, TlvList().optional(0x10, 0, desc(plain(ZEL_IDL_T_PLAIN_1, 0))));
-        Decoded d = bed.decode({}, 0, 1, size + 9);
-        ASSERT_EQ(d.status, 0) << size;
-        EXPECT_TRUE(d.guards_intact) << size;
-        EXPECT_EQ(d.c, Bytes(size, 0)) << size;
+        for (uint32_t shift = 0; shift < 4; ++shift) {
+            const uint32_t room = size + 9;
+            alignas(8) uint8_t buf[2 * kGuardLen + 4 + 80 + 9];
+            std::memset(buf, zel::test::kGuard, sizeof buf);
+            uint8_t *c = buf + kGuardLen + shift;
+            ASSERT_EQ(zel_idl_message_decode(bed.svc.object(), 0, 1, nullptr, 0, c, room), 0)
+                << size << " at +" << shift;
+            for (size_t i = 0; i < sizeof buf; ++i) {
+                const bool inside = buf + i >= c && buf + i < c + size;
+                ASSERT_EQ(buf[i], inside ? 0 : zel::test::kGuard)
+                    << "size " << size << " at +" << shift << ", byte " << i;
+            }
+        }
     }
 }
 
@@ -153,6 +165,35 @@ TEST(MessageDecode, EmptyPayloadOfMessageWithoutMandatoryTlvs) {
     EXPECT_EQ(zel_idl_message_decode(s, 0, 2, nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(zel_idl_message_decode(s, 0, 2, kTlv1.data(), 7, nullptr, 0),
               ZEL_IDL_E_TLV_UNKNOWN);
+}
+
+// A message whose entry has a structure but no TLV list: types of 16 and
+// above are passed over, lower ones were never listed, the framing is still
+// checked, and the structure is cleared whatever the outcome.
+TEST(MessageDecode, MessageWithoutTlvList) {
+    struct Case {
+        const char *name;
+        Bytes payload;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"newer_types", cat({tlv(0x20, {1, 2}), tlv(0xFF, {})}), 0},
+        {"low_type_after_newer", cat({tlv(0x20, {1}), tlv(2, {})}), ZEL_IDL_E_TLV_UNKNOWN},
+        {"stray_bytes", cat({tlv(0x20, {1}), Bytes{0x20, 0x00}}), ZEL_IDL_E_LENGTH},
+        {"value_past_the_end", {0x01, 0x05, 0x00, 0x00}, ZEL_IDL_E_LENGTH},
+    };
+    for (uint32_t kind : {0u, 1u}) {
+        for (const Case &c : cases) {
+            DecodeBed bed;
+            bed.svc.message(kind, 1, 0, bed.tt.add_message(4, {}));
+            bed.c_size = 4;
+            Decoded d = bed.decode(c.payload, kind);
+            EXPECT_EQ(d.status, c.status) << c.name << " kind " << kind;
+            EXPECT_EQ(d.c, Bytes(4, 0)) << c.name << " kind " << kind;
+            EXPECT_TRUE(d.guards_intact) << c.name << " kind " << kind;
+        }
+    }
 }
 
 // A response carries TLV 1 (mandatory) and the standard response TLV 2,
