@@ -249,12 +249,14 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // sizes, memset beyond them): fields and valid flags of whatever does not
 // arrive read as zero. After the payload, the mandatory entries the
 // arrivals did not already prove present are looked up in the seen set.
+// Both callers have checked their arguments: service is not null.
 ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint32_t kind,
                                     uint32_t msg_id, const uint8_t *msg_buf,
                                     uint32_t msg_buf_len, void *c_struct, uint32_t c_struct_len,
                                     zel::Frame *frame) {
     const zel_idl_type_table_object *table = nullptr;
-    const zel_idl_message_entry *msg = zel::find_message(service, kind, msg_id, frame, &table);
+    const zel_idl_message_entry *msg =
+        zel::find_message_from(service, kind, msg_id, frame, &table);
     uint32_t c_size = msg->c_struct_size;
     if (c_size > c_struct_len) zel::fail(frame, ZEL_IDL_E_NO_ROOM);
     auto *c_lo = static_cast<uint8_t *>(c_struct);

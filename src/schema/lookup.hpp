@@ -41,17 +41,16 @@ inline const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry
     return nullptr;
 }
 
-// Finds (kind, msg_id) by halving each service's index in chain order.
-// kind must be 0 to 2. Aborts with ZEL_IDL_E_ARGUMENT for a null service,
+// Finds (kind, msg_id) by halving each service's index in chain order,
+// from service, which is not null. kind must be 0 to 2. Aborts with
 // ZEL_IDL_E_NO_MESSAGE when no service of the chain holds the message.
 // Inline, because every encode and decode starts with it: in its callers
-// the service is already known not to be null and the table's address
-// always wanted, and both tests fold away.
-[[gnu::always_inline]] inline const zel_idl_message_entry *find_message(
+// the table's address is always wanted, and the test for it folds away.
+[[gnu::always_inline]] inline const zel_idl_message_entry *find_message_from(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
     zel::Frame *frame, const zel_idl_type_table_object **type_table_out) {
-    if (service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
-    for (const zel_idl_service_object *s = service; s != nullptr; s = next_service(s)) {
+    const zel_idl_service_object *s = service;
+    do {
         const uint32_t count = s->msg_counts[kind];
         if (count == 0) continue;
         const zel_idl_msg_index_entry *found = search_index(s->msg_index[kind], count, msg_id);
@@ -62,8 +61,18 @@ inline const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry
         const zel_idl_type_table_object *table = s->type_table->ref_tables[slot];
         if (type_table_out != nullptr) *type_table_out = table;
         return &table->messages[number];
-    }
+    } while ((s = next_service(s)) != nullptr);
     fail(frame, ZEL_IDL_E_NO_MESSAGE);
+}
+
+// The same for any service: a null one aborts with ZEL_IDL_E_ARGUMENT. A
+// caller that has checked the service already takes find_message_from,
+// unless the check is in the same function, where this test folds away.
+[[gnu::always_inline]] inline const zel_idl_message_entry *find_message(
+    const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
+    zel::Frame *frame, const zel_idl_type_table_object **type_table_out) {
+    if (service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
+    return find_message_from(service, kind, msg_id, frame, type_table_out);
 }
 
 }  // namespace zel
