@@ -213,29 +213,31 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
 
 void check_encode_arguments(const zel_idl_service_object *service, uint32_t kind,
                             const void *c_struct, uint32_t c_struct_len, const uint8_t *msg_buf,
-                            uint32_t msg_buf_len, const uint32_t *msg_len,
-                            zel::Frame *frame) {
-    if (kind > kMaxKind || service == nullptr || msg_len == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
+                            uint32_t msg_buf_len, zel::Frame *frame) {
+    if (kind > kMaxKind || service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (c_struct == nullptr && c_struct_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (msg_buf == nullptr && msg_buf_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
     if (!revision_supported(service->table_revision)) fail(frame, ZEL_IDL_E_REVISION);
 }
 
-ZEL_UNDER_FRAME void message_encode(const zel_idl_service_object *service, uint32_t kind,
-                                    uint32_t msg_id, const void *c_struct,
-                                    uint32_t c_struct_len, uint8_t *msg_buf,
-                                    uint32_t msg_buf_len, uint32_t *msg_len,
-                                    zel::Frame *frame) {
-    check_encode_arguments(service, kind, c_struct, c_struct_len, msg_buf, msg_buf_len, msg_len,
-                           frame);
-    *msg_len = encode_message_tlvs(service, kind, msg_id, static_cast<const uint8_t *>(c_struct),
-                                   c_struct_len, msg_buf, msg_buf_len, frame);
+// Returns the payload length, which the exported entry stores: one argument
+// fewer to hand down, on the stack on every target.
+ZEL_UNDER_FRAME uint32_t message_encode(const zel_idl_service_object *service, uint32_t kind,
+                                        uint32_t msg_id, const void *c_struct,
+                                        uint32_t c_struct_len, uint8_t *msg_buf,
+                                        uint32_t msg_buf_len, zel::Frame *frame) {
+    check_encode_arguments(service, kind, c_struct, c_struct_len, msg_buf, msg_buf_len, frame);
+    return encode_message_tlvs(service, kind, msg_id, static_cast<const uint8_t *>(c_struct),
+                               c_struct_len, msg_buf, msg_buf_len, frame);
 }
 
 }  // namespace
 
 }  // namespace zel
 
+// The length's destination is checked here, among the argument checks the
+// encoder makes, and written only once the whole payload is: a failure
+// leaves it as it was.
 extern "C" ZEL_IDL_API int32_t zel_idl_message_encode(const zel_idl_service_object *service,
                                                       uint32_t kind, uint32_t msg_id,
                                                       const void *c_struct, uint32_t c_struct_len,
@@ -243,7 +245,8 @@ extern "C" ZEL_IDL_API int32_t zel_idl_message_encode(const zel_idl_service_obje
                                                       uint32_t *msg_len) {
     zel::Frame frame;
     if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
-    zel::message_encode(service, kind, msg_id, c_struct, c_struct_len, msg_buf, msg_buf_len,
-                        msg_len, &frame);
+    if (msg_len == nullptr) return ZEL_IDL_E_ARGUMENT;
+    *msg_len = zel::message_encode(service, kind, msg_id, c_struct, c_struct_len, msg_buf,
+                                   msg_buf_len, &frame);
     return ZEL_IDL_OK;
 }

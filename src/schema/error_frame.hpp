@@ -4,9 +4,10 @@
 //
 // The owner of a frame does nothing but set it up and call one function that
 // is kept out of line (ZEL_UNDER_FRAME) and does the work, after at most a
-// check of its arguments that returns its status directly: nothing of the
-// work is then held in the owner's registers across the set-up, so a jump
-// back can clobber nothing it reads afterwards.
+// check of its arguments that returns its status directly, and before at
+// most storing what that function returned: nothing of the work is then
+// held in the owner's registers across the set-up, and after a jump back
+// the owner reads only the status, so the jump can clobber nothing it reads.
 //
 // Two kinds of frame exist. The library's own (Frame) are small and quick:
 // where the compiler offers a built-in non-local jump, the set-up stores
