@@ -186,7 +186,12 @@ class InOrderLookup {
             // first entry, nor the next after a scalar: the rest of such a
             // payload is seldom in list order (against it, most often), so
             // the second loop takes it over at once. The seen set is the
-            // arrivals already, with no gaps to note.
+            // arrivals already, with no gaps to note. The guess is still the
+            // list's first entry, never past its end, so the test of guess()
+            // always holds. It stays: without it gcc for x86-64 spends a few
+            // instructions less, but clang for 32-bit ARM, Android's
+            // compiler, keeps the framing loop's values worse (about one
+            // more instruction a TLV).
             const uint8_t *entry =
                 guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
             if (entry == nullptr) return Onward::unlisted;
