@@ -1,5 +1,7 @@
 #include "decode/member_plan.hpp"
 
+#include <cstring>
+
 #include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/descriptor.hpp"
@@ -151,16 +153,20 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
-// The items of a one-segment plan whose copy has form F and which ends in
-// a text: the commonest aggregate, a few scalars and a label. The copy's
-// form and the text are known outside the loop, and the two stores of each
-// item move on by the stride, which keeps the dispatch and the offsets out
-// of every item. An item is tested whole before it is stored, so one that
-// stops the loop is not touched; returns the items run.
-template <CopyForm F>
+// The items of a one-segment plan whose copy has form F, 4 to 16 bytes,
+// and which ends in a text, bound to at most 16 characters if ShortText:
+// the commonest aggregate, a few scalars and a label. The copy's form and
+// the text are known outside the loop, and the two stores of each item move
+// on by the stride, which keeps the dispatch and the offsets out of every
+// item. An item is tested whole before it is stored, so one that stops the
+// loop is not touched; returns the items run.
+template <CopyForm F, bool ShortText>
 [[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
                                                       uint8_t *first, uint32_t stride,
                                                       const uint8_t *&src, uint32_t &left) {
+    static_assert(F == CopyForm::kEnds4 || F == CopyForm::kEnds8);
+    constexpr uint32_t W = F == CopyForm::kEnds4 ? 4 : 8;
+    using Chunk = typename MoveChunk<W>::type;
     uint8_t *copy_at = first + s.copy_offset;
     uint8_t *text_at = first + s.text_offset;
     const uint32_t head = s.wire_head;
@@ -172,8 +178,20 @@ template <CopyForm F>
         const uint8_t *text = src + head;
         const uint32_t n = text[-1];
         if (n > s.text_bound || n > left - head) break;
-        copy_in_form<F>(copy_at, src, s.copy_size);
-        copy_short(text_at, text, n);
+        // The copy is two moves of W bytes, and the second ends at the
+        // text's length byte: read from there, it needs no register for
+        // the copy's size, which clang for 32-bit ARM would reload from the
+        // stack for every item.
+        Chunk chunk;
+        std::memcpy(&chunk, src, W);
+        std::memcpy(copy_at, &chunk, W);
+        std::memcpy(&chunk, text - 1 - W, W);
+        std::memcpy(copy_at + s.copy_size - W, &chunk, W);
+        if constexpr (ShortText) {
+            copy_at_most_16(text_at, text, n);
+        } else {
+            copy_short(text_at, text, n);
+        }
         text_at[n] = 0;
         src = text + n;
         left -= head + n;
@@ -204,17 +222,30 @@ template <typename RunItem>
 }
 
 // The items of a plan of one segment. The commonest, a few scalars of 4 to
-// 16 bytes and a text, take the loop that knows its copy's form.
+// 16 bytes and a text, take the loop that knows its copy's form and whether
+// the text is short.
 [[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
                                                        uint32_t &left) {
     if (only.has_text) {
         const CopyForm form = copy_form(only.copy_size);
-        if (form == CopyForm::kEnds4)
-            return run_text_items<CopyForm::kEnds4>(only, count, c_lo + at, stride, src, left);
-        if (form == CopyForm::kEnds8)
-            return run_text_items<CopyForm::kEnds8>(only, count, c_lo + at, stride, src, left);
+        uint8_t *first = c_lo + at;
+        if (only.text_bound <= 16) {
+            if (form == CopyForm::kEnds4)
+                return run_text_items<CopyForm::kEnds4, true>(only, count, first, stride, src,
+                                                              left);
+            if (form == CopyForm::kEnds8)
+                return run_text_items<CopyForm::kEnds8, true>(only, count, first, stride, src,
+                                                              left);
+        } else {
+            if (form == CopyForm::kEnds4)
+                return run_text_items<CopyForm::kEnds4, false>(only, count, first, stride, src,
+                                                               left);
+            if (form == CopyForm::kEnds8)
+                return run_text_items<CopyForm::kEnds8, false>(only, count, first, stride, src,
+                                                               left);
+        }
     }
     return run_items(
         [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {

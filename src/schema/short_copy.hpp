@@ -50,6 +50,17 @@ template <uint32_t W>
     std::memcpy(dst + n - W, &chunk, W);
 }
 
+// Copies n bytes, n below 8; dst and src do not overlap.
+[[gnu::always_inline]] inline void copy_below_8(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if (n >= 4) {
+        move_ends<4>(dst, src, n);
+    } else if (n >= 2) {
+        move_ends<2>(dst, src, n);
+    } else if (n != 0) {
+        dst[0] = src[0];
+    }
+}
+
 // Copies n bytes; dst and src do not overlap. Nothing is read or written
 // outside the n bytes of each.
 [[gnu::always_inline]] inline void copy_short(uint8_t *dst, const uint8_t *src, uint32_t n) {
@@ -59,12 +70,18 @@ template <uint32_t W>
         } else {
             move_ends<8>(dst, src, n);
         }
-    } else if (n >= 4) {
-        move_ends<4>(dst, src, n);
-    } else if (n >= 2) {
-        move_ends<2>(dst, src, n);
-    } else if (n != 0) {
-        dst[0] = src[0];
+    } else {
+        copy_below_8(dst, src, n);
+    }
+}
+
+// The same for an n known to be at most 16, one test fewer: the texts of
+// most aggregates are bound to 16 characters or fewer.
+[[gnu::always_inline]] inline void copy_at_most_16(uint8_t *dst, const uint8_t *src, uint32_t n) {
+    if (n >= 8) {
+        move_ends<8>(dst, src, n);
+    } else {
+        copy_below_8(dst, src, n);
     }
 }
 

@@ -101,6 +101,12 @@ TEST_P(PlanVersusWalk, SameForEveryTruncationAndStructureSize) {
 const std::vector<Elem> kTaggedItem = {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
                                        plain(ZEL_IDL_T_PLAIN_1, 6), text(7, 15)};
 
+// The same item with a label bound to `bound` characters, items of size 8 + bound.
+std::vector<Elem> tagged_item(uint32_t bound) {
+    return {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4), plain(ZEL_IDL_T_PLAIN_1, 6),
+            text(7, bound)};
+}
+
 Bytes tagged_items(uint8_t count, std::initializer_list<uint8_t> label_lengths) {
     Bytes v{count};
     uint8_t next = 1;
@@ -120,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"count_above_bound", 23, kTaggedItem, 4, tagged_items(5, {1, 2, 3, 4, 5})},
         PlanCase{"label_above_its_bound", 23, kTaggedItem, 4, tagged_items(2, {3, 16})},
         PlanCase{"empty_array", 23, kTaggedItem, 4, {0}},
+        // Labels of up to 16 characters copy in at most two 8-byte moves;
+        // longer bounds take the loop whose copy may call the C library.
+        PlanCase{"label_bound_16", 24, tagged_item(16), 3, tagged_items(3, {16, 8, 7})},
+        PlanCase{"label_bound_40", 48, tagged_item(40), 3, tagged_items(3, {17, 40, 3})},
         PlanCase{"scalars_back_to_back", 8,
                  {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
                   plain(ZEL_IDL_T_PLAIN_1, 6)},
