@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Labels of up to 16 characters copy in at most two 8-byte moves;
         // longer bounds take the loop whose copy may call the C library.
         PlanCase{"label_bound_16", 24, tagged_item(16), 3, tagged_items(3, {16, 8, 7})},
-        PlanCase{"label_bound_40", 48, tagged_item(40), 3, tagged_items(3, {17, 40, 3})},
+        PlanCase{"label_bound_17", 25, tagged_item(17), 3, tagged_items(3, {17, 16, 3})},
         PlanCase{"scalars_back_to_back", 8,
                  {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
                   plain(ZEL_IDL_T_PLAIN_1, 6)},
