@@ -196,12 +196,15 @@ template <typename WriteItem>
 // item goes to the member loop with all those after it, by a tail call:
 // the member loop fails at that item anyway, and without a call in the
 // loop nothing the items need is kept across one, so that it all stays in
-// registers.
-template <CopyForm F, TextForm T>
+// registers. A text of at most 16 characters (ShortText) copies without a
+// test for the C library's copy: so does every field searched in straight
+// words, which holds at most 16 bytes with its NUL.
+template <CopyForm F, TextForm T, bool ShortText = (T >= TextForm::kWords1)>
 [[gnu::always_inline]] inline uint32_t write_text_step_items(
     uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
     uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
     const PlanStep &step) {
+    static_assert(kMaxStraightWords <= 17);
     const uint32_t copy_size = step.copy_size;
     const uint32_t fixed_size = step.fixed_size;  // the copy and the length prefix
     const uint32_t bound = step.bound;
@@ -220,20 +223,24 @@ template <CopyForm F, TextForm T>
         room -= fixed_size + length;
         copy_in_form<F>(out, copy, copy_size);
         out[copy_size] = static_cast<uint8_t>(length);
-        copy_short(out + fixed_size, text, length);
+        if constexpr (ShortText) {
+            copy_at_most_16(out + fixed_size, text, length);
+        } else {
+            copy_short(out + fixed_size, text, length);
+        }
         if (--left == 0) return room;
         copy += stride;
         text += stride;
     }
 }
 
-template <TextForm T>
+template <TextForm T, bool ShortText>
 [[gnu::always_inline]] inline uint32_t write_text_step_items(
     uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count, size_t stride,
     uint32_t struct_ref, const zel_idl_type_table_object *table, zel::Frame *frame,
     const PlanStep &step) {
     return in_copy_form(step.copy_size, [&](auto form) {
-        return write_text_step_items<decltype(form)::value, T>(
+        return write_text_step_items<decltype(form)::value, T, ShortText>(
             out_end, room, field, count, stride, struct_ref, table, frame, step);
     });
 }
@@ -272,7 +279,10 @@ template <TextForm T>
         switch (text_form(step.bound)) {
 #if defined(__SSE2__)
             case TextForm::kTwoBlocks:
-                return write_text_step_items<TextForm::kTwoBlocks>(
+                if (step.bound <= 16)
+                    return write_text_step_items<TextForm::kTwoBlocks, true>(
+                        out_end, room, field, count, stride, struct_ref, table, frame, step);
+                return write_text_step_items<TextForm::kTwoBlocks, false>(
                     out_end, room, field, count, stride, struct_ref, table, frame, step);
 #else
             case TextForm::kWords1:

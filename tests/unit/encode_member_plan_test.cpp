@@ -237,8 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         // One step of a copy and a text: a copy of every form copy_short
         // takes (none, a byte, 2 to 3, 4 to 7, 8 to 16 and more), and
         // fields of 15, 16, 17, 32 and 33 bytes, either side of those
-        // searched as two 16-byte blocks, and of 4, 5, 8, 12 and 13 bytes,
-        // searched in one to four words where there are no such blocks.
+        // searched as two 16-byte blocks, of 17 and 18, either side of
+        // those whose text copies in at most two 8-byte moves, and of 4, 5,
+        // 8, 12 and 13 bytes, searched in one to four words where there are
+        // no such blocks.
         PlanCase{"u8_then_text_in_a_4_byte_field",
                  {plain(ZEL_IDL_T_PLAIN_1, 0), string(1, 3)},
                  5,
@@ -290,6 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, le(0x0201, 2)}, {2, Bytes(16, 'a')}},
                   {{0, le(0x1211, 2)}, {2, str("abc")}},
                   {{0, le(0x2221, 2)}, {2, Bytes(17, 'c')}}},
+                 true,
+                 true},
+        PlanCase{"u16_then_text_in_an_18_byte_field",
+                 {plain(ZEL_IDL_T_PLAIN_2, 0), string(2, 17)},
+                 20,
+                 {{{0, le(0x0201, 2)}, {2, Bytes(17, 'a')}},
+                  {{0, le(0x1211, 2)}, {2, Bytes(16, 'b')}},
+                  {{0, le(0x2221, 2)}, {2, Bytes(18, 'c')}}},
                  true,
                  true},
         PlanCase{"u32_then_text_in_a_15_byte_field",
