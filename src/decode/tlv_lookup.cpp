@@ -8,14 +8,15 @@ namespace zel {
 // when its guess fails, and keeps its own state in registers.
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
     const TlvEntry e = read_tlv_entry(entry);
-    return is_last_entry(e) ? nullptr : find_tlv_entry_from(next_tlv_entry(e), tlv_type);
+    return is_last_entry(e) ? nullptr
+                            : find_tlv_entry_from(step_to_next_tlv_entry(e), tlv_type);
 }
 
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
     TlvEntry e = read_tlv_entry(entry);
     while (!is_last_entry(e)) {
         gaps->insert(e.type);
-        const uint8_t *p = next_tlv_entry(e);
+        const uint8_t *p = step_to_next_tlv_entry(e);
         e = read_tlv_entry(p);
         if (e.type == tlv_type) return p;
     }
@@ -32,7 +33,7 @@ void flip_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *se
         TlvEntry e = read_tlv_entry(p);
         seen->flip(e.type);
         if (is_last_entry(e)) return;
-        p = next_tlv_entry(e);
+        p = step_to_next_tlv_entry(e);
     }
 }
 
@@ -42,7 +43,7 @@ EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uin
         TlvEntry e = read_tlv_entry(p);
         if (e.type == tlv_type) return EarlierEntry{p, false};
         if (is_last_entry(e)) return EarlierEntry{nullptr, true};
-        p = next_tlv_entry(e);
+        p = step_to_next_tlv_entry(e);
     }
     return EarlierEntry{nullptr, p == stop};
 }
@@ -75,7 +76,7 @@ const uint8_t *IndexedLookup::walk_on(uint32_t tlv_type) {
         TlvEntry e = read_tlv_entry(p);
         if (number_[e.type] == kNotKnown) number_[e.type] = static_cast<uint8_t>(number);
         ++number;
-        const uint8_t *next = is_last_entry(e) ? nullptr : next_tlv_entry(e);
+        const uint8_t *next = is_last_entry(e) ? nullptr : step_to_next_tlv_entry(e);
         if (e.type == tlv_type || next == nullptr) {
             frontier_ = next;
             frontier_number_ = number;

@@ -303,7 +303,7 @@ class IndexedLookup {
         const uint32_t number = number_[tlv_type];
         const uint8_t *p = list_ + place_[number >> kGroupShift];
         for (uint32_t i = number & ((1u << kGroupShift) - 1); i != 0; --i)
-            p = next_tlv_entry(read_tlv_entry(p));
+            p = step_to_next_tlv_entry(read_tlv_entry(p));
         return p;
     }
 

@@ -9,7 +9,7 @@ const uint8_t *find_tlv_entry_from(const uint8_t *entry, uint32_t tlv_type) {
         TlvEntry e = read_tlv_entry(p);
         if (e.type == tlv_type) return p;  // compared in full: 0x110 matches nothing
         if (is_last_entry(e)) return nullptr;
-        p = next_tlv_entry(e);
+        p = step_to_next_tlv_entry(e);
     }
 }
 
