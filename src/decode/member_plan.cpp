@@ -178,10 +178,11 @@ template <CopyForm F, bool ShortText>
         const uint8_t *text = src + head;
         const uint32_t n = text[-1];
         if (n > s.text_bound || n > left - head) break;
-        // The copy is two moves of W bytes, and the second ends at the
-        // text's length byte: read from there, it needs no register for
-        // the copy's size, which clang for 32-bit ARM would reload from the
-        // stack for every item.
+        // The copy is two moves of W bytes, and the second ends where the
+        // text's length byte begins (the item's head is the copy and that
+        // byte): read from there, it needs no register for the copy's
+        // size, which clang for 32-bit ARM would reload from the stack for
+        // every item.
         Chunk chunk;
         std::memcpy(&chunk, src, W);
         std::memcpy(copy_at, &chunk, W);
