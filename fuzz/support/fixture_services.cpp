@@ -397,10 +397,12 @@ uint32_t add_planned_message(TypeTable &a) {
     uint32_t tagged = a.add_type(12, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
                                               desc(enum1(1, false)), desc(enum2(5, false)),
                                               desc(plain(ZEL_IDL_T_PLAIN_2, 10))}));
-    // label, 24 bytes: u32, u16, u8 back to back, text[15] with prefix; and
-    // long_label, 40 bytes: u64, u32, text[20]. The commonest aggregates, a
-    // run of scalars and a text, which both walkers move through loops of
-    // their own for runs of 4 to 8 and of 8 to 16 bytes.
+    // label, 24 bytes: u32, u16, u8 back to back, text[15] with prefix;
+    // long_label, 40 bytes: u64, u32, text[20]; short_label, 28 bytes: u64,
+    // u32, text[12]; and wide_label, 32 bytes: u32, u16, u8, text[24]. The
+    // commonest aggregates, a run of scalars and a text, which both walkers
+    // move through loops of their own for runs of 4 to 8 and of 8 to 16
+    // bytes, and for texts of up to 16 characters and longer ones.
     uint32_t label = a.add_type(24, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
                                              desc(plain(ZEL_IDL_T_PLAIN_2, 4)),
                                              desc(plain(ZEL_IDL_T_PLAIN_1, 6)),
@@ -408,8 +410,15 @@ uint32_t add_planned_message(TypeTable &a) {
     uint32_t long_label = a.add_type(40, members({desc(plain(ZEL_IDL_T_PLAIN_8, 0)),
                                                   desc(plain(ZEL_IDL_T_PLAIN_4, 8)),
                                                   desc(string(12, 20))}));
+    uint32_t short_label = a.add_type(28, members({desc(plain(ZEL_IDL_T_PLAIN_8, 0)),
+                                                   desc(plain(ZEL_IDL_T_PLAIN_4, 8)),
+                                                   desc(string(12, 12))}));
+    uint32_t wide_label = a.add_type(32, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
+                                                  desc(plain(ZEL_IDL_T_PLAIN_2, 4)),
+                                                  desc(plain(ZEL_IDL_T_PLAIN_1, 6)),
+                                                  desc(string(7, 24))}));
     return a.add_message(
-        936, TlvList()
+        1124, TlvList()
                  .mandatory(1, desc(struct_array(4, struct_ref(0, row), 4, 4)))
                  .mandatory(2, desc(struct_array(104, struct_ref(0, note), 3, 4)))
                  .optional(0x21, 4, desc(structure(240, struct_ref(0, wide))))
@@ -421,6 +430,8 @@ uint32_t add_planned_message(TypeTable &a) {
                  .optional(0x27, 0, desc(struct_array(672, struct_ref(0, tagged), 3, 4)))
                  .optional(0x28, 0, desc(struct_array(712, struct_ref(0, label), 4, 4)))
                  .optional(0x29, 0, desc(struct_array(816, struct_ref(0, long_label), 3, 4)))
+                 .optional(0x2A, 0, desc(struct_array(940, struct_ref(0, short_label), 3, 4)))
+                 .optional(0x2B, 0, desc(struct_array(1028, struct_ref(0, wide_label), 3, 4)))
                  .bytes());
 }
 
