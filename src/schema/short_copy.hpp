@@ -46,7 +46,12 @@ template <uint32_t W>
     Chunk chunk;
     std::memcpy(&chunk, src, W);
     std::memcpy(dst, &chunk, W);
-    std::memcpy(&chunk, src + n - W, W);
+    // The second move reads back from the source's end, which the loops
+    // that step past a copy form too: gcc for 32-bit ARM then forms it once
+    // and reads at an offset from it, two instructions fewer an aggregate
+    // item than with the start and n - W.
+    const uint8_t *src_end = src + n;
+    std::memcpy(&chunk, src_end - W, W);
     std::memcpy(dst + n - W, &chunk, W);
 }
 
