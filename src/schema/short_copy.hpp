@@ -48,8 +48,8 @@ template <uint32_t W>
     std::memcpy(dst, &chunk, W);
     // The second move reads back from the source's end, which the loops
     // that step past a copy form too: gcc for 32-bit ARM then forms it once
-    // and reads at an offset from it, two instructions fewer an aggregate
-    // item than with the start and n - W.
+    // and reads at an offset from it, about three instructions fewer an
+    // aggregate item than with the start and n - W.
     const uint8_t *src_end = src + n;
     std::memcpy(&chunk, src_end - W, W);
     std::memcpy(dst + n - W, &chunk, W);
