@@ -35,6 +35,15 @@ set -euo pipefail
 # build's programs carry the same defaults (emulated_asan_options.cpp); they
 # are given again here because the ASAN_OPTIONS of fuzz/scripts/common.sh
 # would override them.
+#
+# qemu-user also hands out new guest addresses further down with every large
+# block the allocator maps and unmaps, freed or not, so a long run of one
+# process gets there too: the encode target did after about 550,000 inputs
+# (7 minutes), and ASan's failed check then left it hung inside its report.
+# A run is therefore a series of processes of at most ZEL_FUZZ_RUN_SECONDS
+# (default 120) each, every one going on from the corpus the one before
+# kept, and each process is stopped if it outlives its time by two minutes,
+# which fails the run as a hang.
 ZEL_FUZZ_ASAN_OVERRIDES=detect_leaks=0:quarantine_size_mb=64
 compiler=${ZEL_FUZZ_ARM_COMPILER:-gcc}
 case $compiler in
@@ -55,8 +64,9 @@ source "$(dirname "$0")/../fuzz/scripts/common.sh"
 seconds=${ZEL_FUZZ_SECONDS:-60}
 parallel=${ZEL_FUZZ_PARALLEL:-2}
 [ "$parallel" -gt 4 ] && parallel=4
+run_seconds=${ZEL_FUZZ_RUN_SECONDS:-120}
 root=$ZEL_FUZZ_BUILD/${ZEL_FUZZ_MODE:-smoke}
-ZEL_FUZZ_RUNNER=(qemu-arm -L /usr/arm-linux-gnueabihf)
+qemu=(qemu-arm -L /usr/arm-linux-gnueabihf)
 # A guest that aborts makes qemu write a core file into the working directory.
 ulimit -c 0
 
@@ -72,13 +82,34 @@ echo "fuzz-arm ($compiler): built in $((SECONDS - start)) s"
 targets=$(echo $ZEL_FUZZ_TARGETS | tr ' ' '|')
 ctest --test-dir "$ZEL_FUZZ_BUILD" -R "^fuzz_seeds_($targets)\$" --output-on-failure
 
+# arm_fuzz_run TARGET SECONDS WORKDIR: zel_fuzz_run in processes of at most
+# run_seconds each, stopping at the first that fails. WORKDIR/log ends up
+# holding every process's log in turn, which the summary's figures add up.
+arm_fuzz_run() {
+    local target=$1 left=$2 work=$3 status=0 part
+    : >"$work/log.all"
+    while [ "$left" -gt 0 ]; do
+        part=$((left < run_seconds ? left : run_seconds))
+        left=$((left - part))
+        ZEL_FUZZ_RUNNER=(timeout -k 10 $((part + 120)) "${qemu[@]}")
+        zel_fuzz_run "$target" "$part" "$work" || status=$?
+        { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } &&
+            echo "==ERROR: zel-fuzz: hang: the process outlived -max_total_time=$part by 120 s" >>"$work/log"
+        cat "$work/log" >>"$work/log.all"
+        [ "$status" -ne 0 ] && break
+    done
+    mv "$work/log.all" "$work/log"
+    return "$status"
+}
+
 # Each run leaves its status beside its log.
 start=$SECONDS
 for t in $ZEL_FUZZ_TARGETS; do
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
+    mkdir -p "$root/$t"
     (
         status=0
-        zel_fuzz_run "$t" "$seconds" "$root/$t" || status=$?
+        arm_fuzz_run "$t" "$seconds" "$root/$t" || status=$?
         echo "$status" >"$root/$t/status"
     ) &
 done
