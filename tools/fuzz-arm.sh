@@ -36,10 +36,11 @@ set -euo pipefail
 # are given again here because the ASAN_OPTIONS of fuzz/scripts/common.sh
 # would override them.
 #
-# qemu-user also hands out new guest addresses further down with every large
-# block the allocator maps and unmaps, freed or not, so a long run of one
-# process gets there too: the encode target did after about 550,000 inputs
-# (7 minutes), and ASan's failed check then left it hung inside its report.
+# qemu-user does not hand the room of unmapped blocks out again at once, so
+# one long-lived process that keeps mapping and unmapping memory gets there
+# too, however little it holds at a time: the encode target did after about
+# 550,000 inputs (7 minutes), and ASan's failed check then left it hung
+# inside its own report.
 # A run is therefore a series of processes of at most ZEL_FUZZ_RUN_SECONDS
 # (default 120) each, every one going on from the corpus the one before
 # kept, and each process is stopped if it outlives its time by two minutes,
