@@ -66,6 +66,7 @@ seconds=${ZEL_FUZZ_SECONDS:-60}
 parallel=${ZEL_FUZZ_PARALLEL:-2}
 [ "$parallel" -gt 4 ] && parallel=4
 run_seconds=${ZEL_FUZZ_RUN_SECONDS:-120}
+hang_seconds=120  # past -max_total_time, a process is taken to hang
 root=$ZEL_FUZZ_BUILD/${ZEL_FUZZ_MODE:-smoke}
 qemu=(qemu-arm -L /usr/arm-linux-gnueabihf)
 # A guest that aborts makes qemu write a core file into the working directory.
@@ -92,10 +93,10 @@ arm_fuzz_run() {
     while [ "$left" -gt 0 ]; do
         part=$((left < run_seconds ? left : run_seconds))
         left=$((left - part))
-        ZEL_FUZZ_RUNNER=(timeout -k 10 $((part + 120)) "${qemu[@]}")
+        ZEL_FUZZ_RUNNER=(timeout -k 10 $((part + hang_seconds)) "${qemu[@]}")
         zel_fuzz_run "$target" "$part" "$work" || status=$?
         { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } &&
-            echo "==ERROR: zel-fuzz: hang: the process outlived -max_total_time=$part by 120 s" >>"$work/log"
+            echo "==ERROR: zel-fuzz: hang: the process outlived -max_total_time=$part by $hang_seconds s" >>"$work/log"
         cat "$work/log" >>"$work/log.all"
         [ "$status" -ne 0 ] && break
     done

@@ -97,15 +97,15 @@ TEST_P(PlanVersusWalk, SameForEveryTruncationAndStructureSize) {
     }
 }
 
-// The medium shape's item: an id, flags and a kind back to back, then a label.
-const std::vector<Elem> kTaggedItem = {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
-                                       plain(ZEL_IDL_T_PLAIN_1, 6), text(7, 15)};
-
-// The same item with a label bound to `bound` characters, items of size 8 + bound.
+// An id, flags and a kind back to back, then a label bound to `bound`
+// characters: items of size 8 + bound.
 std::vector<Elem> tagged_item(uint32_t bound) {
     return {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4), plain(ZEL_IDL_T_PLAIN_1, 6),
             text(7, bound)};
 }
+
+// The medium shape's item, whose label is bound to 15 characters.
+const std::vector<Elem> kTaggedItem = tagged_item(15);
 
 Bytes tagged_items(uint8_t count, std::initializer_list<uint8_t> label_lengths) {
     Bytes v{count};
