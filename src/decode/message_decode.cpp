@@ -37,12 +37,13 @@ struct Tlv {
 // the lookup; it lives in the decoding call's stack frame and holds nothing
 // with a destructor.
 struct PayloadState {
-    zel::SeenSet seen;  // the entries stepped over, then the arrivals (see InOrderLookup)
-    // A response's payload, for its result once the payload has decoded
-    // (see response_result); null for other kinds. Kept here rather than
-    // in the framing loop's registers, which are few on 32-bit ARM.
-    const uint8_t *response;
-    uint32_t response_len;
+    zel::SeenSet seen;  // the arrivals, once note_arrivals has read them (see InOrderLookup)
+    // The payload, to read the arrivals back from and a response's result
+    // once the payload has decoded (see response_result). Kept here rather
+    // than in the framing loop's registers, which are few on 32-bit ARM.
+    const uint8_t *payload;
+    uint32_t payload_len;
+    bool response;
 };
 
 // A header or a length that does not fit the payload. The frame is read
@@ -78,6 +79,29 @@ struct PayloadState {
         fail_length(ctx);
     }
     return true;
+}
+
+// The arrivals, read back from the payload into the seen set: the types
+// of the TLVs in its first `taken` bytes, whose headers were all taken
+// once already. An unlisted type of 16 or more joins them too, which
+// nothing reads. Each length is tested against the bytes left again, so
+// the walk stays inside those bytes whatever they hold.
+[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t taken) {
+    s->seen.clear();
+    const uint8_t *p = s->payload;
+    for (uint32_t left = taken; left >= zel::kTlvHeaderSize;) {
+        const uint32_t length = zel::load_le16(p + 1);
+        if (length > left - zel::kTlvHeaderSize) return;
+        s->seen.insert(p[0]);
+        p += zel::kTlvHeaderSize + length;
+        left -= zel::kTlvHeaderSize + length;
+    }
+}
+
+// The payload's bytes before t, which was taken with `left` bytes after it.
+[[gnu::always_inline]] inline uint32_t taken_before(const PayloadState *s, const Tlv &t,
+                                                    uint32_t left) {
+    return s->payload_len - left - t.length - zel::kTlvHeaderSize;
 }
 
 // A listed type that came before is refused.
@@ -170,22 +194,32 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     }
 }
 
+// The first mandatory entry not proven to have arrived by a payload that
+// ended in list order, with the arrivals in the seen set when the check
+// needs them.
+[[gnu::always_inline]] inline const uint8_t *unproven_in_order(
+    const zel::InOrderLookup &lookup, PayloadState *s) {
+    const uint8_t *unproven = lookup.first_unproven_entry();
+    if (unproven != nullptr) note_arrivals(s, s->payload_len);
+    return unproven;
+}
+
 // The read position stays in this loop's locals: each value is handed to
 // its element at its own cursor, and the loop steps over it by the TLV's
 // length. While every arrival lies further on in the list than the one
-// before, none can be a repeat, so the seen set is kept only once that ends,
-// when the second loop takes the rest of the payload over (see
-// InOrderLookup). Returns the first mandatory entry not proven to have
-// arrived.
+// before, none can be a repeat, so the seen set is filled only once that
+// ends, when the second loop takes the rest of the payload over, or when
+// the mandatory check needs it (see InOrderLookup). Returns the first
+// mandatory entry not proven to have arrived.
 [[gnu::always_inline]] inline const uint8_t *decode_payload(
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    zel::InOrderLookup lookup(tlv_list, &s->seen);
+    zel::InOrderLookup lookup(tlv_list);
     Tlv t;
     // The head of a payload in list order, its mandatory short scalars, in
     // a loop of their own with few values to keep.
     for (;;) {
-        if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
+        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s);
         t = take_tlv(cursor, left, ctx);
         uint32_t pair;
         if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
@@ -200,6 +234,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
+                note_arrivals(s, taken_before(s, t, left));
                 refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
@@ -211,12 +246,12 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 refuse_unlisted_low_type(t, ctx.frame);
                 break;
             case zel::Onward::look_before:
-                lookup.fill_seen();
+                note_arrivals(s, taken_before(s, t, left));
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
         }
-        if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
+        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s);
     }
 }
 
@@ -263,8 +298,9 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     zel::clear_short(c_lo, c_size);
 
     PayloadState s;
-    s.response = kind == kResponseKind ? msg_buf : nullptr;
-    s.response_len = msg_buf_len;
+    s.payload = msg_buf;
+    s.payload_len = msg_buf_len;
+    s.response = kind == kResponseKind;
     zel::DecodeContext ctx;  // rejected is set before each TLV value that reads it
     ctx.c_lo = c_lo, ctx.c_size = c_size, ctx.frame = frame;
     const uint8_t *tlv_list = msg->tlv_list;
@@ -272,7 +308,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);
     const uint8_t *unproven = decode_payload(&s, tlv_list, msg_buf, msg_buf_len, table, ctx);
     if (unproven == nullptr) return;
-    if (s.response != nullptr && response_result(s.response, s.response_len, ctx) != 0) return;
+    if (s.response && response_result(s.payload, s.payload_len, ctx) != 0) return;
     const zel::SeenSet &seen = s.seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
 }

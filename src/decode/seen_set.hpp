@@ -1,8 +1,9 @@
-// The listed TLV types that have arrived in one decoding: one bit per type.
+// The TLV types that have arrived in one decoding: one bit per type.
 //
-// A bit set rather than a byte table, because the set is cleared on every
-// call and tested on every TLV: 32 bytes clear in a few stores where a
-// 256-byte table needs a block fill.
+// A bit set rather than a byte table, because the set is cleared in every
+// decoding that runs against list order and tested on every TLV after
+// that: 32 bytes clear in a few stores where a 256-byte table needs a block
+// fill.
 #pragma once
 
 #include <cstdint>
@@ -22,19 +23,19 @@ class SeenSet {
         return true;
     }
 
-    // Adds type, without telling whether it was there: for the entries a
-    // forward lookup steps over, each at most once.
+    // Adds type, without telling whether it was there.
     void insert(uint32_t type) { words_[(type >> 5) & 7u] |= uint32_t{1} << (type & 31u); }
 
-    // Adds type when it is not there, takes it out when it is.
-    void flip(uint32_t type) { words_[(type >> 5) & 7u] ^= uint32_t{1} << (type & 31u); }
-
     bool has(uint32_t type) const { return (words_[(type >> 5) & 7u] >> (type & 31u) & 1u) != 0; }
+
+    // Not cleared on construction: a decoding in list order never needs
+    // the set, and clears it only when it does.
+    SeenSet() = default;
 
     // Empty. Each word is stored on its own: left to the compiler, clearing
     // the set with the decoder's other state became a call to the C
     // library's fill on 32-bit ARM, for 40 bytes.
-    SeenSet() {
+    void clear() {
         words_[0] = 0, words_[1] = 0, words_[2] = 0, words_[3] = 0;
         words_[4] = 0, words_[5] = 0, words_[6] = 0, words_[7] = 0;
     }

@@ -12,31 +12,6 @@ const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type) {
                             : find_tlv_entry_from(step_to_next_tlv_entry(e), tlv_type);
 }
 
-const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps) {
-    TlvEntry e = read_tlv_entry(entry);
-    while (!is_last_entry(e)) {
-        gaps->insert(e.type);
-        const uint8_t *p = step_to_next_tlv_entry(e);
-        e = read_tlv_entry(p);
-        if (e.type == tlv_type) return p;
-    }
-    // Not found: nothing was stepped over after all. The types were not in
-    // the set before (types are listed once), so once the last entry's is
-    // added too, flipping every entry's takes them all out again.
-    gaps->insert(e.type);
-    flip_types_before(entry, nullptr, gaps);
-    return nullptr;
-}
-
-void flip_types_before(const uint8_t *tlv_list, const uint8_t *stop, SeenSet *seen) {
-    for (const uint8_t *p = tlv_list; p != stop;) {
-        TlvEntry e = read_tlv_entry(p);
-        seen->flip(e.type);
-        if (is_last_entry(e)) return;
-        p = step_to_next_tlv_entry(e);
-    }
-}
-
 EarlierEntry find_entry_before(const uint8_t *tlv_list, const uint8_t *stop, uint32_t tlv_type) {
     const uint8_t *p = tlv_list;
     for (uint32_t searched = 0; p != stop && searched < kShortSearchEntries; ++searched) {

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decode/seen_set.hpp"
 #include "schema/bytes.hpp"
 #include "schema/tlv_list.hpp"
 
@@ -32,15 +31,6 @@ namespace zel {
 // The entry of tlv_type after the entry at `entry`, in list order; null
 // when none of the entries after it lists that type.
 const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type);
-
-// The same, adding to *gaps the types of the entries stepped over to reach
-// it, `entry` included; none when the type is not found.
-const uint8_t *find_entry_after(const uint8_t *entry, uint32_t tlv_type, SeenSet *gaps);
-
-// Flips in *seen the type of every entry from `entry` up to, not including,
-// the entry at `stop` (null: to the list's end): a type that is there is
-// taken out, one that is not is added.
-void flip_types_before(const uint8_t *entry, const uint8_t *stop, SeenSet *seen);
 
 // The entry of tlv_type from the list's start up to, not including, the
 // entry at `stop` (null: to the list's end), among the first
@@ -67,11 +57,11 @@ enum class Onward {
 // entry is not at or after the guess, the entries before it are searched
 // too, if there are few: one more TLV at the end from a newer peer is
 // common. An entry found there is a payload out of list order (found_back):
-// the lookup is done, with the seen set made the arrivals, and the second
-// loop takes the rest of the payload over, as it does the second time, or
-// after a long way back (look_before). So it does when the first TLV is
-// found further on than the guess or the entry after it: payloads that
-// start so run against list order more often than not.
+// the lookup is done, and the second loop takes the rest of the payload
+// over, as it does the second time, or after a long way back (look_before).
+// So it does when the first TLV is found further on than the guess or the
+// entry after it: payloads that start so run against list order more often
+// than not.
 //
 // While every entry before the guess has been matched (no gap), mandatory
 // entries are proven present as they pass: those entries all arrived, and
@@ -80,27 +70,15 @@ enum class Onward {
 //
 // Every match it reports as found lies after the match before it: a match
 // cannot be a repeat, as types are listed once, so the first loop never
-// tests for one. The decoder then need not keep the seen set, and the
-// lookup keeps in it the entries it stepped over instead (the gaps), one
-// bit each, which is less work: optional TLVs are sent more often than
-// not. The arrivals are then the entries before the guess less the gaps,
-// and the set is turned into them, by flipping the bit of every entry
-// before the guess, once the lookup goes back, the second loop takes over,
-// or the mandatory check needs it. From then on the decoder keeps the set.
+// tests for one and keeps no record of what arrived. The arrivals are the
+// types of the TLVs the payload held so far, which the decoder reads back
+// from the payload once the lookup goes back, the second loop takes over,
+// or the mandatory check needs them.
 class InOrderLookup {
   public:
     // tlv_list is not null: a message without a list has nothing to look up.
-    InOrderLookup(const uint8_t *tlv_list, SeenSet *seen)
-        : list_(tlv_list), guess_(tlv_list), seen_(seen), state_(kGapless | kForward) {}
-
-    // Every match lay after the one before it: a match cannot be a repeat,
-    // and the seen set is not the decoder's to fill yet.
-    [[gnu::always_inline]] bool forward() const { return (state_ & kForward) != 0; }
-
-    // Makes the seen set the arrivals before another lookup takes over.
-    void fill_seen() {
-        if (forward()) take_arrivals();
-    }
+    explicit InOrderLookup(const uint8_t *tlv_list)
+        : list_(tlv_list), guess_(tlv_list), state_(kGapless) {}
 
     // The guess's first two bytes when it is the mandatory entry of
     // tlv_type and its element a short scalar (see is_short_scalar): one
@@ -136,7 +114,6 @@ class InOrderLookup {
             if (next != nullptr) {
                 TlvEntry n = read_tlv_entry(next);
                 if (n.type == tlv_type) {
-                    seen_->insert(e.type);
                     note_gap();
                     return take(n, found);
                 }
@@ -158,12 +135,9 @@ class InOrderLookup {
     const uint8_t *guess() const { return (state_ & kPastEnd) != 0 ? nullptr : guess_; }
 
     // The mandatory check after the payload may start here, every entry
-    // before it having arrived; null when nothing is left to check. Leaves
-    // the seen set holding the arrivals whenever the check needs it.
-    const uint8_t *first_unproven_entry() {
-        if ((state_ & kGapless) != 0) return proof_end();
-        if (unproven_ != nullptr) fill_seen();
-        return unproven_;
+    // before it having arrived; null when nothing is left to check.
+    const uint8_t *first_unproven_entry() const {
+        return (state_ & kGapless) != 0 ? proof_end() : unproven_;
     }
 
   private:
@@ -185,8 +159,7 @@ class InOrderLookup {
             // Nothing has arrived yet, and the first TLV is not the list's
             // first entry, nor the next after a scalar: the rest of such a
             // payload is seldom in list order (against it, most often), so
-            // the second loop takes it over at once. The seen set is the
-            // arrivals already, with no gaps to note. The guess is still the
+            // the second loop takes it over at once. The guess is still the
             // list's first entry, never past its end, so the test of guess()
             // always holds. It stays: without it gcc for x86-64 spends a few
             // instructions less, but clang for 32-bit ARM, Android's
@@ -196,12 +169,10 @@ class InOrderLookup {
                 guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
             if (entry == nullptr) return Onward::unlisted;
             note_gap();
-            state_ &= ~kForward;
             *found = read_tlv_entry(entry);
             return Onward::found_back;
         }
-        const uint8_t *entry = guess() != nullptr ? find_entry_after(guess_, tlv_type, seen_)
-                                                  : nullptr;
+        const uint8_t *entry = guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
         if (entry != nullptr) {
             note_gap();
             return take(read_tlv_entry(entry), found);
@@ -212,7 +183,6 @@ class InOrderLookup {
         if (earlier.entry == nullptr)
             return earlier.searched_all ? Onward::unlisted : Onward::look_before;
         note_gap();
-        fill_seen();
         *found = read_tlv_entry(earlier.entry);
         return Onward::found_back;
     }
@@ -227,15 +197,8 @@ class InOrderLookup {
         state_ &= ~kGapless;
     }
 
-    // The gaps out of the seen set, the arrivals in.
-    void take_arrivals() {
-        flip_types_before(list_, guess(), seen_);
-        state_ &= ~kForward;
-    }
-
     const uint8_t *list_;
     const uint8_t *guess_;     // the entry after the previous match, unless kPastEnd
-    SeenSet *seen_;            // the decoder's: the gaps while forward(), then the arrivals
     const uint8_t *unproven_ = nullptr;  // first_unproven_entry, once a gap fixed it
     // One word, so that it stays in a register: the decoded entries'
     // headers or-ed (bits 0-7; bits 8-15 are not read) and the flags from
@@ -246,7 +209,6 @@ class InOrderLookup {
     static constexpr uint32_t kPastEnd = ZEL_IDL_TLV_LAST;
     static constexpr uint32_t kGapless = 0x10000;   // every entry before the guess was matched
     static constexpr uint32_t kWentBack = 0x20000;  // the entries before a guess were searched
-    static constexpr uint32_t kForward = 0x40000;   // every match lay after the one before
     uint32_t state_;
 };
 

@@ -23,6 +23,15 @@ using zel::test::DecodeBed;
 using zel::test::Decoded;
 using zel::test::tlv;
 
+// The decoder's set of arrivals is left as the stack held it until the
+// decoder reads the arrivals back from the payload. Filling the stack below
+// the caller with ones first, where the decoder's frames will lie, makes a
+// set read before it was cleared show types that never came.
+[[gnu::noinline]] void fill_stack_below_with_ones() {
+    volatile uint8_t area[16384];
+    for (size_t i = 0; i < sizeof area; ++i) area[i] = 0xFF;
+}
+
 // Entries of every shape the stepping rule knows, types low and high.
 Bytes mixed_list() {
     return TlvList()
@@ -74,8 +83,7 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
     std::vector<zel::TlvEntry> entries = entries_of(list);
     for (size_t before = 0; before <= entries.size(); ++before) {
         for (bool went_back : {false, true}) {
-            zel::SeenSet seen;
-            zel::InOrderLookup lookup(list.data(), &seen);
+            zel::InOrderLookup lookup(list.data());
             if (before > 0) {
                 const zel::TlvEntry &m = entries[before - 1];
                 lookup.decoded(m, zel::skip_descriptor(m.descriptor));
@@ -98,13 +106,11 @@ TEST(TlvLookup, InOrderAgreesWithSearchFromStartWhateverCameBefore) {
                         EXPECT_EQ(got.descriptor, want) << where;
                         EXPECT_EQ(got.mode, want_mode) << where;
                         EXPECT_TRUE(guess != nullptr && want >= guess) << where;
-                        EXPECT_TRUE(probe.forward()) << where;
                         break;
                     case zel::Onward::found_back:
-                        // The second loop takes over, with the arrivals.
+                        // The second loop takes over.
                         EXPECT_EQ(got.descriptor, want) << where;
                         EXPECT_EQ(got.mode, want_mode) << where;
-                        EXPECT_FALSE(probe.forward()) << where;
                         break;
                     case zel::Onward::unlisted:
                         EXPECT_EQ(want, nullptr) << where;
@@ -132,8 +138,7 @@ TEST(TlvLookup, InOrderLooksBackOnlyOverAShortStretch) {
     std::vector<zel::TlvEntry> entries = entries_of(list);
     const zel::TlvEntry &last = entries.back();
     for (uint32_t i = 0; i + 1 < n; ++i) {
-        zel::SeenSet seen;
-        zel::InOrderLookup lookup(list.data(), &seen);
+        zel::InOrderLookup lookup(list.data());
         lookup.decoded(last, zel::skip_descriptor(last.descriptor));  // past the end
         zel::TlvEntry got{};
         zel::Onward where = lookup.find(0x20 + i, &got);
@@ -286,9 +291,9 @@ TEST(TlvLookup, AnyArrivalOrderDecodesTheSame) {
     }
 }
 
-// While arrivals only move on in the list, the entries stepped over are what
-// the decoder remembers; a repeat must still be refused once they go back,
-// whatever came between: gaps, unlisted types, a search that found nothing.
+// While arrivals only move on in the list, the decoder keeps no record of
+// them; a repeat must still be refused once they go back, whatever came
+// between: gaps, unlisted types, a search that found nothing.
 TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
     DecodeBed bed;
     // 0x12 lies at a 16-bit offset: a one-entry gap over either scalar form.
@@ -325,6 +330,7 @@ TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
             Bytes one = tlv(t, {t});
             payload.insert(payload.end(), one.begin(), one.end());
         }
+        fill_stack_below_with_ones();
         EXPECT_EQ(bed.decode(payload).status, c.status) << testing::PrintToString(c.types);
     }
 }
@@ -407,6 +413,7 @@ TEST(TlvLookup, MandatoryVerdictAgreesWithTheExportedCheck) {
                 Bytes one = tlv(t, {t, 0});
                 payload.insert(payload.end(), one.begin(), one.end());
             }
+            fill_stack_below_with_ones();
             EXPECT_EQ(bed.decode(payload).status, exported_verdict(list_bytes, types))
                 << "subset " << subset << " round " << round;
             std::shuffle(types.begin(), types.end(), rng);
