@@ -82,14 +82,17 @@ struct PayloadState {
 }
 
 // The arrivals, read back from the payload into the seen set: the types
-// of the TLVs in its first `taken` bytes, whose headers were all taken
+// of the TLVs before its last `after` bytes, whose headers were all taken
 // once already. An unlisted type of 16 or more joins them too, which
 // nothing reads. Each length is tested against the bytes left again, so
-// the walk stays inside those bytes whatever they hold.
-[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t taken) {
+// the walk stays inside those bytes whatever they hold. The framing loop
+// hands over only the bytes after, which it has in a register: were it to
+// read the payload's length itself, the compiler would keep a copy of it
+// on the stack for every call.
+[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after) {
     s->seen.clear();
     const uint8_t *p = s->payload;
-    for (uint32_t left = taken; left >= zel::kTlvHeaderSize;) {
+    for (uint32_t left = s->payload_len - after; left >= zel::kTlvHeaderSize;) {
         const uint32_t length = zel::load_le16(p + 1);
         if (length > left - zel::kTlvHeaderSize) return;
         s->seen.insert(p[0]);
@@ -98,10 +101,10 @@ struct PayloadState {
     }
 }
 
-// The payload's bytes before t, which was taken with `left` bytes after it.
-[[gnu::always_inline]] inline uint32_t taken_before(const PayloadState *s, const Tlv &t,
-                                                    uint32_t left) {
-    return s->payload_len - left - t.length - zel::kTlvHeaderSize;
+// The payload's bytes from t's header on, which was taken with `left` bytes
+// after it.
+[[gnu::always_inline]] inline uint32_t bytes_from(const Tlv &t, uint32_t left) {
+    return left + t.length + zel::kTlvHeaderSize;
 }
 
 // A listed type that came before is refused.
@@ -200,7 +203,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 [[gnu::always_inline]] inline const uint8_t *unproven_in_order(
     const zel::InOrderLookup &lookup, PayloadState *s) {
     const uint8_t *unproven = lookup.first_unproven_entry();
-    if (unproven != nullptr) note_arrivals(s, s->payload_len);
+    if (unproven != nullptr) note_arrivals(s, 0);
     return unproven;
 }
 
@@ -234,7 +237,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
-                note_arrivals(s, taken_before(s, t, left));
+                note_arrivals(s, bytes_from(t, left));
                 refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
@@ -246,7 +249,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 refuse_unlisted_low_type(t, ctx.frame);
                 break;
             case zel::Onward::look_before:
-                note_arrivals(s, taken_before(s, t, left));
+                note_arrivals(s, bytes_from(t, left));
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
@@ -280,6 +283,18 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     return 0;
 }
 
+// After a payload that left mandatory entries unproven, from `unproven`
+// on: they must be in the seen set, unless the message is a response whose
+// result is not 0. Out of line, so that the decoder's frame keeps no copy
+// of the state this reads.
+[[gnu::noinline]] void verify_unproven(const PayloadState *s, const uint8_t *unproven,
+                                       const zel::DecodeContext &ctx) {
+    if (s->response && response_result(s->payload, s->payload_len, ctx) != 0) return;
+    const zel::SeenSet &seen = s->seen;
+    zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); },
+                               ctx.frame);
+}
+
 // The structure is cleared in one fill first (a few stores for the commonest
 // sizes, memset beyond them): fields and valid flags of whatever does not
 // arrive read as zero. After the payload, the mandatory entries the
@@ -307,10 +322,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     if (tlv_list == nullptr) [[unlikely]]
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);
     const uint8_t *unproven = decode_payload(&s, tlv_list, msg_buf, msg_buf_len, table, ctx);
-    if (unproven == nullptr) return;
-    if (s.response && response_result(s.payload, s.payload_len, ctx) != 0) return;
-    const zel::SeenSet &seen = s.seen;
-    zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); }, frame);
+    if (unproven != nullptr) verify_unproven(&s, unproven, ctx);
 }
 
 // Null pointers that a length says are needed, and a kind that would index

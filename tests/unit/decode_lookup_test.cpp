@@ -335,6 +335,35 @@ TEST(TlvLookup, RepeatsAreRefusedAfterGapsAndUnlistedTypes) {
     }
 }
 
+// A TLV that goes back in list order may carry nothing (an array whose
+// count comes from the TLV's length, here empty): the arrivals read back
+// from the payload end before its header, so it is no repeat of itself.
+TEST(TlvLookup, EmptyTlvGoingBackIsNoRepeatOfItself) {
+    DecodeBed bed;
+    bed.message(16, TlvList()
+                        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
+                        .optional(0x11, 5,
+                                  desc(var_array(ZEL_IDL_T_PLAIN_1, 12, 4, 4,
+                                                 ZEL_IDL_F_COUNT_FROM_TLV)))
+                        .optional(0x12, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 2))));
+    const Bytes empty = tlv(0x11, {});
+    struct Case {
+        Bytes payload;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {cat({tlv(1, {1}), tlv(0x12, {2}), empty}), ZEL_IDL_OK},
+        {cat({tlv(1, {1}), tlv(0x12, {2}), empty, empty}), ZEL_IDL_E_TLV_REPEATED},
+        {cat({tlv(1, {1}), tlv(0x12, {2}), tlv(0x30, {}), empty}), ZEL_IDL_OK},
+    };
+    for (const Case &c : cases) {
+        fill_stack_below_with_ones();
+        Decoded d = bed.decode(c.payload);
+        EXPECT_EQ(d.status, c.status) << testing::PrintToString(c.payload);
+        if (c.status == ZEL_IDL_OK) EXPECT_EQ(d.c[7], 1) << "the array's valid flag";
+    }
+}
+
 // A mandatory scalar at the guess is matched by its entry's first two bytes
 // at once: the header's unread bits 4 and 5 must not stop a match, and an
 // optional entry must never pass for a mandatory one, even when a TLV's type
