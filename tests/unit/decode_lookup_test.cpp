@@ -360,7 +360,9 @@ TEST(TlvLookup, EmptyTlvGoingBackIsNoRepeatOfItself) {
         fill_stack_below_with_ones();
         Decoded d = bed.decode(c.payload);
         EXPECT_EQ(d.status, c.status) << testing::PrintToString(c.payload);
-        if (c.status == ZEL_IDL_OK) EXPECT_EQ(d.c[7], 1) << "the array's valid flag";
+        if (c.status == ZEL_IDL_OK) {
+            EXPECT_EQ(d.c[7], 1) << "the array's valid flag";
+        }
     }
 }
 
