@@ -322,7 +322,10 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     if (tlv_list == nullptr) [[unlikely]]
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);
     const uint8_t *unproven = decode_payload(&s, tlv_list, msg_buf, msg_buf_len, table, ctx);
-    if (unproven != nullptr) verify_unproven(&s, unproven, ctx);
+    // An optional entry ends the check at once, as it does when every
+    // entry of a list is optional and a payload ran against its order.
+    if (unproven != nullptr && (unproven[0] & ZEL_IDL_TLV_OPTIONAL) == 0)
+        verify_unproven(&s, unproven, ctx);
 }
 
 // Null pointers that a length says are needed, and a kind that would index
