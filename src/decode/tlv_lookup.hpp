@@ -164,7 +164,9 @@ class InOrderLookup {
             // always holds. It stays: without it gcc for x86-64 spends a few
             // instructions less, but clang for 32-bit ARM, Android's
             // compiler, keeps the framing loop's values worse (about one
-            // more instruction a TLV).
+            // more instruction a TLV). So does clang when the search below,
+            // the same one, is made once above this branch for both (about
+            // two more a TLV in list order), though gcc then gains.
             const uint8_t *entry =
                 guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
             if (entry == nullptr) return Onward::unlisted;
