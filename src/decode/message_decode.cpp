@@ -83,22 +83,17 @@ struct PayloadState {
 
 // The arrivals, read back from the payload into the seen set: the types
 // of the TLVs before its last `after` bytes, whose headers were all taken
-// once already. An unlisted type of 16 or more joins them too, which
-// nothing reads. Each length is tested against the bytes left again, so
-// the walk stays inside those bytes whatever they hold. The framing loop
-// hands over only the bytes after, which it has in a register: were it to
-// read the payload's length itself, the compiler would keep a copy of it
-// on the stack for every call.
-[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after) {
+// once already (take_tlv does not fail here, unless the payload changed
+// under the decoder). An unlisted type of 16 or more joins them too, which
+// nothing reads. The framing loop hands over only the bytes after, which
+// it has in a register: were it to read the payload's length itself, the
+// compiler would keep a copy of it on the stack for every call.
+[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after,
+                                     const zel::DecodeContext &ctx) {
     s->seen.clear();
-    const uint8_t *p = s->payload;
-    for (uint32_t left = s->payload_len - after; left >= zel::kTlvHeaderSize;) {
-        const uint32_t length = zel::load_le16(p + 1);
-        if (length > left - zel::kTlvHeaderSize) return;
-        s->seen.insert(p[0]);
-        p += zel::kTlvHeaderSize + length;
-        left -= zel::kTlvHeaderSize + length;
-    }
+    const uint8_t *cursor = s->payload;
+    for (uint32_t left = s->payload_len - after; left != 0;)
+        s->seen.insert(take_tlv(cursor, left, ctx).type);
 }
 
 // The payload's bytes from t's header on, which was taken with `left` bytes
@@ -201,9 +196,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // ended in list order, with the arrivals in the seen set when the check
 // needs them.
 [[gnu::always_inline]] inline const uint8_t *unproven_in_order(
-    const zel::InOrderLookup &lookup, PayloadState *s) {
+    const zel::InOrderLookup &lookup, PayloadState *s, const zel::DecodeContext &ctx) {
     const uint8_t *unproven = lookup.first_unproven_entry();
-    if (unproven != nullptr) note_arrivals(s, 0);
+    if (unproven != nullptr) note_arrivals(s, 0, ctx);
     return unproven;
 }
 
@@ -222,7 +217,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     // The head of a payload in list order, its mandatory short scalars, in
     // a loop of their own with few values to keep.
     for (;;) {
-        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s);
+        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
         t = take_tlv(cursor, left, ctx);
         uint32_t pair;
         if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
@@ -237,7 +232,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
-                note_arrivals(s, bytes_from(t, left));
+                note_arrivals(s, bytes_from(t, left), ctx);
                 refuse_repeated(s, t, ctx.frame);
                 lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 if (!payload_goes_on(left, ctx)) return lookup.first_unproven_entry();
@@ -249,12 +244,12 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
                 refuse_unlisted_low_type(t, ctx.frame);
                 break;
             case zel::Onward::look_before:
-                note_arrivals(s, bytes_from(t, left));
+                note_arrivals(s, bytes_from(t, left), ctx);
                 decode_against_list_order(s, tlv_list, lookup.guess(), t.type, t.length,
                                           t.value, cursor, left, table, ctx);
                 return lookup.first_unproven_entry();
         }
-        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s);
+        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
     }
 }
 
