@@ -153,13 +153,14 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
-// The items of a one-segment plan whose copy has form F, 4 to 16 bytes,
-// and which ends in a text, bound to at most 16 characters if ShortText:
-// the commonest aggregate, a few scalars and a label. The copy's form and
-// the text are known outside the loop, and the two stores of each item move
-// on by the stride, which keeps the dispatch and the offsets out of every
-// item. An item is tested whole before it is stored, so one that stops the
-// loop is not touched; returns the items run.
+// The items of a one-segment plan whose copy has form F, 4 to 15 bytes,
+// and which ends in a text that follows the copy in the item, bound to at
+// most 16 characters if ShortText: the commonest aggregate, a few scalars
+// and a label, which a C structure places right after them. The copy's form
+// and the text are known outside the loop, and one place moves on by the
+// stride, which keeps the dispatch and the offsets out of every item. An
+// item is tested whole before it is stored, so one that stops the loop is
+// not touched; returns the items run.
 template <CopyForm F, bool ShortText>
 [[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
                                                       uint8_t *first, uint32_t stride,
@@ -167,8 +168,8 @@ template <CopyForm F, bool ShortText>
     static_assert(F == CopyForm::kEnds4 || F == CopyForm::kEnds8);
     constexpr uint32_t W = F == CopyForm::kEnds4 ? 4 : 8;
     using Chunk = typename MoveChunk<W>::type;
-    uint8_t *copy_at = first + s.copy_offset;
     uint8_t *text_at = first + s.text_offset;
+    const uint32_t copy = s.copy_size;
     const uint32_t head = s.wire_head;
     // One count of the items left, and the text's place, from which its
     // length byte is read too: registers are few on 32-bit ARM.
@@ -178,16 +179,18 @@ template <CopyForm F, bool ShortText>
         const uint8_t *text = src + head;
         const uint32_t n = text[-1];
         if (n > s.text_bound || n > left - head) break;
-        // The copy is two moves of W bytes, and the second ends where the
-        // text's length byte begins (the item's head is the copy and that
-        // byte): read from there, it needs no register for the copy's
-        // size, which clang for 32-bit ARM would reload from the stack for
-        // every item.
+        // The item's head, the copy and the text's length byte (at most
+        // 2 * W bytes), moves whole in two moves of W bytes. The length byte
+        // lands on the text's first character, which the text or its NUL
+        // then overwrites, so the second move ends one byte past the text's
+        // place, whatever the copy's size: the item's stores need one place
+        // that moves on, where a place for the copy and one for its end
+        // made clang for 32-bit ARM spill registers.
         Chunk chunk;
         std::memcpy(&chunk, src, W);
-        std::memcpy(copy_at, &chunk, W);
-        std::memcpy(&chunk, text - 1 - W, W);
-        std::memcpy(copy_at + s.copy_size - W, &chunk, W);
+        std::memcpy(text_at - copy, &chunk, W);
+        std::memcpy(&chunk, text - W, W);
+        std::memcpy(text_at + 1 - W, &chunk, W);
         if constexpr (ShortText) {
             copy_at_most_16(text_at, text, n);
         } else {
@@ -197,7 +200,6 @@ template <CopyForm F, bool ShortText>
         src = text + n;
         left -= head + n;
         if (--items_left == 0) break;
-        copy_at += stride;
         text_at += stride;
     }
     return count - items_left;
@@ -223,13 +225,14 @@ template <typename RunItem>
 }
 
 // The items of a plan of one segment. The commonest, a few scalars of 4 to
-// 16 bytes and a text, take the loop that knows its copy's form and whether
-// the text is short.
+// 15 bytes and a text right after them, take the loop that knows its copy's
+// form and whether the text is short.
 [[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
                                                        uint32_t &left) {
-    if (only.has_text) {
+    if (only.has_text && only.text_offset == only.copy_offset + only.copy_size &&
+        only.copy_size < 16) {
         const CopyForm form = copy_form(only.copy_size);
         uint8_t *first = c_lo + at;
         if (only.text_bound <= 16) {

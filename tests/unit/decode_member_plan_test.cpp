@@ -104,6 +104,13 @@ std::vector<Elem> tagged_item(uint32_t bound) {
             text(7, bound)};
 }
 
+// count bytes counting up from first.
+Bytes iota_bytes(uint8_t count, uint8_t first) {
+    Bytes v;
+    for (uint8_t i = 0; i < count; ++i) v.push_back(static_cast<uint8_t>(first + i));
+    return v;
+}
+
 // The medium shape's item, whose label is bound to 15 characters.
 const std::vector<Elem> kTaggedItem = tagged_item(15);
 
@@ -143,6 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 7, 'a', 'b', 'c', 'd', 'e', 'f', 'g',
                   11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0,
                   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 8, 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}},
+        // The head of an item (the run and the text's length byte) moves
+        // whole when the text follows the run: up to 15 bytes of run, its
+        // text empty, at its bound, in between. A run of 16, or a text
+        // placed elsewhere in the item, take the general loop; the bytes
+        // between run and text stay as cleared.
+        PlanCase{"run_of_15_then_text", 19,
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_4, 8),
+                  plain(ZEL_IDL_T_PLAIN_2, 12), plain(ZEL_IDL_T_PLAIN_1, 14), text(15, 3)},
+                 3,
+                 cat({{3}, iota_bytes(15, 1), {0}, iota_bytes(15, 21), {3, 'a', 'b', 'c'},
+                      iota_bytes(15, 41), {1, 'd'}})},
+        PlanCase{"run_of_16_then_text", 20,
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_8, 8), text(16, 3)}, 2,
+                 cat({{2}, iota_bytes(16, 1), {2, 'a', 'b'}, iota_bytes(16, 21), {0}})},
+        PlanCase{"text_apart_from_run", 16,
+                 {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4), text(8, 5)}, 3,
+                 cat({{3}, iota_bytes(6, 1), {0}, iota_bytes(6, 11), {5, 'a', 'b', 'c', 'd', 'e'},
+                      iota_bytes(6, 21), {1, 'f'}})},
         // Padding between members, a fixed array and a text in the middle:
         // several runs of copies.
         PlanCase{"padded_members",
