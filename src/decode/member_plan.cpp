@@ -231,25 +231,21 @@ template <typename RunItem>
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
                                                        uint32_t &left) {
+    // Copies of 4 to 7 bytes take two moves of 4, of 8 to 15 two of 8.
     if (only.has_text && only.text_offset == only.copy_offset + only.copy_size &&
-        only.copy_size < 16) {
-        const CopyForm form = copy_form(only.copy_size);
+        only.copy_size - 4u < 12u) {
         uint8_t *first = c_lo + at;
+        const bool wide = only.copy_size >= 8;
         if (only.text_bound <= 16) {
-            if (form == CopyForm::kEnds4)
-                return run_text_items<CopyForm::kEnds4, true>(only, count, first, stride, src,
-                                                              left);
-            if (form == CopyForm::kEnds8)
+            if (wide)
                 return run_text_items<CopyForm::kEnds8, true>(only, count, first, stride, src,
                                                               left);
-        } else {
-            if (form == CopyForm::kEnds4)
-                return run_text_items<CopyForm::kEnds4, false>(only, count, first, stride, src,
-                                                               left);
-            if (form == CopyForm::kEnds8)
-                return run_text_items<CopyForm::kEnds8, false>(only, count, first, stride, src,
-                                                               left);
+            return run_text_items<CopyForm::kEnds4, true>(only, count, first, stride, src, left);
         }
+        if (wide)
+            return run_text_items<CopyForm::kEnds8, false>(only, count, first, stride, src,
+                                                           left);
+        return run_text_items<CopyForm::kEnds4, false>(only, count, first, stride, src, left);
     }
     return run_items(
         [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
