@@ -154,27 +154,52 @@ class InOrderLookup {
         return Onward::found;
     }
 
+    // The search off the guess is the same in both branches below. gcc
+    // keeps the framing loop's values best with it made once above them:
+    // for 32-bit ARM, about four instructions fewer a TLV of a payload in
+    // list order. Clang, Android's compiler, keeps them worse so (about two
+    // more a TLV), and makes it in each branch.
+#if defined(__clang__)
+    static constexpr bool kSearchAboveBranch = false;
+#else
+    static constexpr bool kSearchAboveBranch = true;
+#endif
+
     [[gnu::always_inline]] Onward find_off_guess(uint32_t tlv_type, TlvEntry *found) {
-        if (guess_ == list_) {
-            // Nothing has arrived yet, and the first TLV is not the list's
-            // first entry, nor the next after a scalar: the rest of such a
-            // payload is seldom in list order (against it, most often), so
-            // the second loop takes it over at once. The guess is still the
-            // list's first entry, never past its end, so the test of guess()
-            // always holds. It stays: without it gcc for x86-64 spends a few
-            // instructions less, but clang for 32-bit ARM, Android's
-            // compiler, keeps the framing loop's values worse (about one
-            // more instruction a TLV). So does clang when the search below,
-            // the same one, is made once above this branch for both (about
-            // two more a TLV in list order), though gcc then gains.
-            const uint8_t *entry =
-                guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
-            if (entry == nullptr) return Onward::unlisted;
-            note_gap();
-            *found = read_tlv_entry(entry);
-            return Onward::found_back;
+        if constexpr (kSearchAboveBranch) {
+            const uint8_t *entry = entry_after_guess(tlv_type);
+            if (guess_ == list_) return found_first_off_guess(entry, found);
+            return found_later_off_guess(entry, tlv_type, found);
+        } else {
+            if (guess_ == list_) return found_first_off_guess(entry_after_guess(tlv_type), found);
+            return found_later_off_guess(entry_after_guess(tlv_type), tlv_type, found);
         }
-        const uint8_t *entry = guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
+    }
+
+    // The entry of tlv_type after the guess, or null. The test of guess()
+    // always holds for the first TLV, whose guess is the list's first entry;
+    // it stays, since without it clang for 32-bit ARM keeps the framing
+    // loop's values worse (about one more instruction a TLV).
+    [[gnu::always_inline]] const uint8_t *entry_after_guess(uint32_t tlv_type) const {
+        return guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
+    }
+
+    // Nothing has arrived yet, and the first TLV is not the list's first
+    // entry, nor the next after a scalar: the rest of such a payload is
+    // seldom in list order (against it, most often), so the second loop
+    // takes it over at once. entry is the type's entry after the guess.
+    [[gnu::always_inline]] Onward found_first_off_guess(const uint8_t *entry, TlvEntry *found) {
+        if (entry == nullptr) return Onward::unlisted;
+        note_gap();
+        *found = read_tlv_entry(entry);
+        return Onward::found_back;
+    }
+
+    // A later TLV whose entry is not at the guess nor the next after a
+    // scalar: entry is the type's entry further on, if any, else the entries
+    // before the guess are searched, once.
+    [[gnu::always_inline]] Onward found_later_off_guess(const uint8_t *entry, uint32_t tlv_type,
+                                                        TlvEntry *found) {
         if (entry != nullptr) {
             note_gap();
             return take(read_tlv_entry(entry), found);
