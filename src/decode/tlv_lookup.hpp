@@ -176,10 +176,11 @@ class InOrderLookup {
         }
     }
 
-    // The entry of tlv_type after the guess, or null. The test of guess()
-    // always holds for the first TLV, whose guess is the list's first entry;
-    // it stays, since without it clang for 32-bit ARM keeps the framing
-    // loop's values worse (about one more instruction a TLV).
+    // The entry of tlv_type after the guess, or null. While nothing has
+    // arrived, the guess is the list's first entry and the test of guess()
+    // always holds; it is made then too, since without it clang for 32-bit
+    // ARM keeps the framing loop's values worse (about one more instruction
+    // a TLV).
     [[gnu::always_inline]] const uint8_t *entry_after_guess(uint32_t tlv_type) const {
         return guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
     }
