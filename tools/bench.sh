@@ -7,7 +7,7 @@
 #   tools/bench.sh                  everything
 #   tools/bench.sh 'shape/'         only cases whose name matches (a regex)
 #
-# Environment: BENCH_REPETITIONS (5), BENCH_MIN_TIME (0.1 s), BENCH_JOBS (4),
+# Environment: BENCH_REPETITIONS (12), BENCH_MIN_TIME (0.1 s), BENCH_JOBS (4),
 # BENCH_CALLGRIND=0 to skip the instruction counts, BENCH_ARM=0 to skip the
 # 32-bit ARM counts (tools/bench-count-arm.sh).
 set -euo pipefail
@@ -21,9 +21,13 @@ source "$root/bench/scripts/common.sh"
 zel_bench_build "$root" "$build" "$jobs"
 bin=$build/bench/zel_bench
 
-echo "timing (Google Benchmark, median of ${BENCH_REPETITIONS:-5})..." >&2
+# The repetitions of all cases run in a random order, so that a slow spell
+# of the shared machine falls on the library and on the limits it is
+# compared with alike, not on whichever case ran then.
+echo "timing (Google Benchmark, median of ${BENCH_REPETITIONS:-12}, interleaved)..." >&2
 "$bin" --benchmark_filter="$filter" \
-  --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
+  --benchmark_repetitions="${BENCH_REPETITIONS:-12}" \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" \
   --benchmark_format=json --benchmark_out="$build/times.json" \
