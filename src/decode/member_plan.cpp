@@ -191,12 +191,15 @@ template <CopyForm F, bool ShortText>
         std::memcpy(text_at - copy, &chunk, W);
         std::memcpy(&chunk, text - W, W);
         std::memcpy(text_at + 1 - W, &chunk, W);
+        // The NUL goes first, where it lies past every byte the text's
+        // copy stores: stored after it, clang for 32-bit ARM formed the
+        // text's end a second time and the zero anew for every item.
+        text_at[n] = 0;
         if constexpr (ShortText) {
             copy_at_most_16(text_at, text, n);
         } else {
             copy_short(text_at, text, n);
         }
-        text_at[n] = 0;
         src = text + n;
         left -= head + n;
         if (--items_left == 0) break;
