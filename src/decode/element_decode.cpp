@@ -104,7 +104,7 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
     uint32_t i = 0;
     if (count >= 2 && !(flag.present && ctx.rejected != 0)) {
         const uint64_t r = decode_items_by_plan(type.entry, count, field, in_cursor, remaining, ctx);
-        i = planned_items(r);
+        i = count - items_left_to_walk(r);
         remaining = planned_remaining(r);
     }
     for (; i < count; ++i)

@@ -160,7 +160,7 @@ bool build_plan(const uint8_t *p, Plan *plan) {
 // and the text are known outside the loop, and one place moves on by the
 // stride, which keeps the dispatch and the offsets out of every item. An
 // item is tested whole before it is stored, so one that stops the loop is
-// not touched; returns the items run.
+// not touched; returns the items left.
 template <CopyForm F, bool ShortText>
 [[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
                                                       uint8_t *first, uint32_t stride,
@@ -205,7 +205,7 @@ template <CopyForm F, bool ShortText>
         if (--items_left == 0) break;
         text_at += stride;
     }
-    return count - items_left;
+    return items_left;
 }
 
 // Runs items from the first until run_item(item, src, left) fails for one,
@@ -229,7 +229,7 @@ template <typename RunItem>
 
 // The items of a plan of one segment. The commonest, a few scalars of 4 to
 // 15 bytes and a text right after them, take the loop that knows its copy's
-// form and whether the text is short.
+// form and whether the text is short. Returns the items left.
 [[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
@@ -250,7 +250,7 @@ template <typename RunItem>
                                                            left);
         return run_text_items<CopyForm::kEnds4, false>(only, count, first, stride, src, left);
     }
-    return run_items(
+    return count - run_items(
         [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
             return run_segment(only, item, s, l);
         },
@@ -267,7 +267,7 @@ template <typename RunItem>
                                                       const DecodeContext &ctx) {
     Plan plan;
     if (!build_plan(type->elements, &plan) || !c_range_fits(ctx, last, plan.c_extent))
-        return remaining;
+        return (uint64_t{count} << 32) | remaining;
     const uint8_t *src = *in_cursor;
     uint32_t left = remaining;
     // Stores into an item may alias anything, so the segments are taken
@@ -282,7 +282,7 @@ template <typename RunItem>
         },
         count, ctx.c_lo, at, type->c_size, src, left);
     *in_cursor = src;
-    return (uint64_t{done} << 32) | left;
+    return (uint64_t{count - done} << 32) | left;
 }
 
 }  // namespace
@@ -303,12 +303,12 @@ uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, ui
         return decode_items_by_built_plan(type, count, last, at, in_cursor, remaining, ctx);
     // An aggregate of one segment, its scalars back to back with at most
     // one text last, never passes through memory.
-    if (!c_range_fits(ctx, last, extent)) return remaining;
+    if (!c_range_fits(ctx, last, extent)) return (uint64_t{count} << 32) | remaining;
     const uint8_t *src = *in_cursor;
     uint32_t left = remaining;
-    const uint32_t done = run_one_segment(only, count, ctx.c_lo, at, stride, src, left);
+    const uint32_t items_left = run_one_segment(only, count, ctx.c_lo, at, stride, src, left);
     *in_cursor = src;
-    return (uint64_t{done} << 32) | left;
+    return (uint64_t{items_left} << 32) | left;
 }
 
 }  // namespace zel

@@ -30,14 +30,19 @@ namespace zel {
 // so nothing here raises the rejected flag. Kept out of line: the plan's
 // stack is not part of the walker's frame.
 //
-// The result packs the items decoded (high half) and the bytes of the value
-// still unread (low half) into one number, which every target returns in
-// registers; a pointer to the walker's count would give its frame a slot.
+// The result packs the items left to the walk (high half) and the bytes of
+// the value still unread (low half) into one number, which every target
+// returns in registers; a pointer to the walker's count would give its
+// frame a slot. The items left rather than those decoded, so that the
+// plan's loops count down to the result and keep no register for the
+// count: on 32-bit ARM clang spilled a value of the item loop for it.
 [[gnu::noinline]] uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count,
                                                 uint64_t field, const uint8_t **in_cursor,
                                                 uint32_t remaining, const DecodeContext &ctx);
 
-inline uint32_t planned_items(uint64_t result) { return static_cast<uint32_t>(result >> 32); }
+inline uint32_t items_left_to_walk(uint64_t result) {
+    return static_cast<uint32_t>(result >> 32);
+}
 inline uint32_t planned_remaining(uint64_t result) { return static_cast<uint32_t>(result); }
 
 }  // namespace zel

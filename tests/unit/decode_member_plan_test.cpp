@@ -228,7 +228,7 @@ Taken take_by_plan(const std::vector<Elem> &members, uint32_t item_size, uint32_
         const uint8_t *in = items.data();
         uint64_t r = zel::decode_items_by_plan(&table->types[0], count, 0, &in,
                                                static_cast<uint32_t>(items.size()), ctx);
-        t.items = zel::planned_items(r);
+        t.items = count - zel::items_left_to_walk(r);
         t.remaining = zel::planned_remaining(r);
         t.wire_used = static_cast<size_t>(in - items.data());
     });
