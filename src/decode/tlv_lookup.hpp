@@ -154,6 +154,14 @@ class InOrderLookup {
         return Onward::found;
     }
 
+    // The entry at `entry`, found where the payload runs against list order:
+    // the second loop takes over after it.
+    [[gnu::always_inline]] Onward take_back(const uint8_t *entry, TlvEntry *found) {
+        note_gap();
+        *found = read_tlv_entry(entry);
+        return Onward::found_back;
+    }
+
     // The search off the guess is the same in both branches below. gcc
     // keeps the framing loop's values best with it made once above them:
     // for 32-bit ARM, about four instructions fewer a TLV of a payload in
@@ -191,9 +199,7 @@ class InOrderLookup {
     // takes it over at once. entry is the type's entry after the guess.
     [[gnu::always_inline]] Onward found_first_off_guess(const uint8_t *entry, TlvEntry *found) {
         if (entry == nullptr) return Onward::unlisted;
-        note_gap();
-        *found = read_tlv_entry(entry);
-        return Onward::found_back;
+        return take_back(entry, found);
     }
 
     // A later TLV whose entry is not at the guess nor the next after a
@@ -210,9 +216,7 @@ class InOrderLookup {
         EarlierEntry earlier = find_entry_before(list_, guess(), tlv_type);
         if (earlier.entry == nullptr)
             return earlier.searched_all ? Onward::unlisted : Onward::look_before;
-        note_gap();
-        *found = read_tlv_entry(earlier.entry);
-        return Onward::found_back;
+        return take_back(earlier.entry, found);
     }
 
     const uint8_t *proof_end() const {
