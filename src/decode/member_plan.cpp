@@ -267,7 +267,7 @@ template <typename RunItem>
                                                       const DecodeContext &ctx) {
     Plan plan;
     if (!build_plan(type->elements, &plan) || !c_range_fits(ctx, last, plan.c_extent))
-        return (uint64_t{count} << 32) | remaining;
+        return plan_result(count, remaining);
     const uint8_t *src = *in_cursor;
     uint32_t left = remaining;
     // Stores into an item may alias anything, so the segments are taken
@@ -282,7 +282,7 @@ template <typename RunItem>
         },
         count, ctx.c_lo, at, type->c_size, src, left);
     *in_cursor = src;
-    return (uint64_t{count - done} << 32) | left;
+    return plan_result(count - done, left);
 }
 
 }  // namespace
@@ -303,12 +303,12 @@ uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, ui
         return decode_items_by_built_plan(type, count, last, at, in_cursor, remaining, ctx);
     // An aggregate of one segment, its scalars back to back with at most
     // one text last, never passes through memory.
-    if (!c_range_fits(ctx, last, extent)) return (uint64_t{count} << 32) | remaining;
+    if (!c_range_fits(ctx, last, extent)) return plan_result(count, remaining);
     const uint8_t *src = *in_cursor;
     uint32_t left = remaining;
     const uint32_t items_left = run_one_segment(only, count, ctx.c_lo, at, stride, src, left);
     *in_cursor = src;
-    return (uint64_t{items_left} << 32) | left;
+    return plan_result(items_left, left);
 }
 
 }  // namespace zel

@@ -40,6 +40,9 @@ namespace zel {
                                                 uint64_t field, const uint8_t **in_cursor,
                                                 uint32_t remaining, const DecodeContext &ctx);
 
+inline uint64_t plan_result(uint32_t items_left, uint32_t remaining) {
+    return (uint64_t{items_left} << 32) | remaining;
+}
 inline uint32_t items_left_to_walk(uint64_t result) {
     return static_cast<uint32_t>(result >> 32);
 }
