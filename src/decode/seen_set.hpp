@@ -1,9 +1,9 @@
 // The TLV types that have arrived in one decoding: one bit per type.
 //
 // A bit set rather than a byte table, because the set is cleared in every
-// decoding that runs against list order and tested on every TLV after
-// that: 32 bytes clear in a few stores where a 256-byte table needs a block
-// fill.
+// decoding that runs against list order or leaves a mandatory entry to
+// check, and tested on every TLV after that: 32 bytes clear in a few
+// stores where a 256-byte table needs a block fill.
 #pragma once
 
 #include <cstdint>
