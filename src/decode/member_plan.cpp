@@ -5,6 +5,7 @@
 #include "schema/short_copy.hpp"
 #include "schema/bytes.hpp"
 #include "schema/descriptor.hpp"
+#include "schema/opaque.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -48,6 +49,9 @@ bool is_plan_plain_array(uint32_t b) {
 bool is_plan_text(uint32_t b) {
     return (b & ~ZEL_IDL_F_OFFSET16) == (ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_T_STRING);
 }
+
+// A text as is_plan_text takes it at a one-byte offset.
+constexpr uint32_t kPlanText = ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_T_STRING;
 
 // Builds the plan from the member list at p; false when a member is not of
 // a form the plan takes or the members need more segments than it holds.
@@ -100,8 +104,8 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
-// The commonest member lists read straight into one segment, without the
-// builder's segment closing: plain scalars at one-byte offsets back to back,
+// Member lists of one segment read straight into it, without the builder's
+// segment closing: plain scalars at one-byte offsets back to back,
 // then at most one text, the list's last member. False for any other list,
 // which the builder then reads; true only with the segment and extent it
 // would make, which stay in the caller's registers.
@@ -153,24 +157,29 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     return true;
 }
 
-// The items of a one-segment plan whose copy has form F, 4 to 15 bytes,
-// and which ends in a text that follows the copy in the item, bound to at
-// most 16 characters if ShortText: the commonest aggregate, a few scalars
-// and a label, which a C structure places right after them. The copy's form
-// and the text are known outside the loop, and one place moves on by the
-// stride, which keeps the dispatch and the offsets out of every item. An
-// item is tested whole before it is stored, so one that stops the loop is
-// not touched; returns the items left.
+// The items of an aggregate of copy bytes of scalars, 4 to 15, and a text
+// right after them in the item, bound to at most 16 characters if
+// ShortText: the commonest aggregate, a few scalars and a label, which a C
+// structure places right after them. The copy's form (F, two moves of 4 or
+// of 8) and the text are known outside the loop, and one place moves on by
+// the stride, which keeps the dispatch and the offsets out of every item.
+// An item is tested whole before it is stored, so one that stops the loop
+// is not touched; returns the items left.
 template <CopyForm F, bool ShortText>
-[[gnu::always_inline]] inline uint32_t run_text_items(const Segment s, uint32_t count,
-                                                      uint8_t *first, uint32_t stride,
-                                                      const uint8_t *&src, uint32_t &left) {
+[[gnu::always_inline]] inline uint32_t run_text_items(uint32_t copy, uint32_t bound,
+                                                      uint32_t count, uint8_t *text_at,
+                                                      uint32_t stride, const uint8_t *&src,
+                                                      uint32_t &left) {
     static_assert(F == CopyForm::kEnds4 || F == CopyForm::kEnds8);
     constexpr uint32_t W = F == CopyForm::kEnds4 ? 4 : 8;
     using Chunk = typename MoveChunk<W>::type;
-    uint8_t *text_at = first + s.text_offset;
-    const uint32_t copy = s.copy_size;
-    const uint32_t head = s.wire_head;
+    // The text's place and the head's size reach the loop as values the
+    // compiler cannot relate to the copy's size. Knowing that the copy ends
+    // where the text starts, clang for 32-bit ARM kept a second place
+    // moving by the stride for the copy's store, and spilled the text's
+    // bound and the head's size to the stack for it.
+    text_at = opaque(text_at);
+    const uint32_t head = opaque(copy + 1);  // the copy and the text's length byte
     // One count of the items left, and the text's place, from which its
     // length byte is read too: registers are few on 32-bit ARM.
     uint32_t items_left = count;
@@ -178,7 +187,7 @@ template <CopyForm F, bool ShortText>
         if (head > left) break;
         const uint8_t *text = src + head;
         const uint32_t n = text[-1];
-        if (n > s.text_bound || n > left - head) break;
+        if (n > bound || n > left - head) break;
         // The item's head, the copy and the text's length byte (at most
         // 2 * W bytes), moves whole in two moves of W bytes. The length byte
         // lands on the text's first character, which the text or its NUL
@@ -208,6 +217,21 @@ template <CopyForm F, bool ShortText>
     return items_left;
 }
 
+// The same, the copy's form chosen once for the array: two moves of 4 for
+// copies of 4 to 7 bytes, two of 8 for 8 to 15.
+template <bool ShortText>
+[[gnu::always_inline]] inline uint32_t run_scalars_then_text(uint32_t copy, uint32_t bound,
+                                                             uint32_t count, uint8_t *text_at,
+                                                             uint32_t stride,
+                                                             const uint8_t *&src,
+                                                             uint32_t &left) {
+    if (copy >= 8)
+        return run_text_items<CopyForm::kEnds8, ShortText>(copy, bound, count, text_at, stride,
+                                                           src, left);
+    return run_text_items<CopyForm::kEnds4, ShortText>(copy, bound, count, text_at, stride, src,
+                                                       left);
+}
+
 // Runs items from the first until run_item(item, src, left) fails for one,
 // which then stands at that item's start again; returns the items run.
 template <typename RunItem>
@@ -227,29 +251,18 @@ template <typename RunItem>
     return done;
 }
 
-// The items of a plan of one segment. The commonest, a few scalars of 4 to
-// 15 bytes and a text right after them, take the loop that knows its copy's
-// form and whether the text is short. Returns the items left.
+// The items of a plan of one segment. A few scalars of 4 to 15 bytes and a
+// text right after them take the loop that knows its copy's form; those
+// with a short text never come here (decode_items_by_plan). Returns the
+// items left.
 [[gnu::always_inline]] inline uint32_t run_one_segment(const Segment only, uint32_t count,
                                                        uint8_t *c_lo, uint32_t at,
                                                        uint32_t stride, const uint8_t *&src,
                                                        uint32_t &left) {
-    // Copies of 4 to 7 bytes take two moves of 4, of 8 to 15 two of 8.
     if (only.has_text && only.text_offset == only.copy_offset + only.copy_size &&
-        only.copy_size - 4u < 12u) {
-        uint8_t *first = c_lo + at;
-        const bool wide = only.copy_size >= 8;
-        if (only.text_bound <= 16) {
-            if (wide)
-                return run_text_items<CopyForm::kEnds8, true>(only, count, first, stride, src,
-                                                              left);
-            return run_text_items<CopyForm::kEnds4, true>(only, count, first, stride, src, left);
-        }
-        if (wide)
-            return run_text_items<CopyForm::kEnds8, false>(only, count, first, stride, src,
-                                                           left);
-        return run_text_items<CopyForm::kEnds4, false>(only, count, first, stride, src, left);
-    }
+        only.copy_size - 4u < 12u)
+        return run_scalars_then_text<false>(only.copy_size, only.text_bound, count,
+                                            c_lo + at + only.text_offset, stride, src, left);
     return count - run_items(
         [only](uint8_t *item, const uint8_t *&s, uint32_t &l) {
             return run_segment(only, item, s, l);
@@ -258,13 +271,10 @@ template <typename RunItem>
 }
 
 // The items of an aggregate that takes a plan of more than one segment, or
-// whose segment the direct read does not take: out of line, so that the
-// commonest aggregate's loop has the caller's registers to itself.
-[[gnu::noinline]] uint64_t decode_items_by_built_plan(const zel_idl_type_entry *type,
-                                                      uint32_t count, uint64_t last,
-                                                      uint32_t at, const uint8_t **in_cursor,
-                                                      uint32_t remaining,
-                                                      const DecodeContext &ctx) {
+// whose segment the direct read does not take.
+uint64_t decode_items_by_built_plan(const zel_idl_type_entry *type, uint32_t count,
+                                    uint64_t last, uint32_t at, const uint8_t **in_cursor,
+                                    uint32_t remaining, const DecodeContext &ctx) {
     Plan plan;
     if (!build_plan(type->elements, &plan) || !c_range_fits(ctx, last, plan.c_extent))
         return plan_result(count, remaining);
@@ -285,6 +295,28 @@ template <typename RunItem>
     return plan_result(count - done, left);
 }
 
+// The items of every aggregate but the commonest: out of line, so that the
+// commonest aggregate's loop has the caller's registers to itself.
+[[gnu::noinline]] uint64_t decode_items_by_segments(const zel_idl_type_entry *type,
+                                                    uint32_t count, uint64_t last, uint32_t at,
+                                                    const uint8_t **in_cursor,
+                                                    uint32_t remaining,
+                                                    const DecodeContext &ctx) {
+    Segment only;
+    uint32_t extent;
+    if (!read_one_segment(type->elements, &only, &extent))
+        return decode_items_by_built_plan(type, count, last, at, in_cursor, remaining, ctx);
+    // An aggregate of one segment, its scalars back to back with at most
+    // one text last, never passes through memory.
+    if (!c_range_fits(ctx, last, extent)) return plan_result(count, remaining);
+    const uint8_t *src = *in_cursor;
+    uint32_t left = remaining;
+    const uint32_t items_left =
+        run_one_segment(only, count, ctx.c_lo, at, type->c_size, src, left);
+    *in_cursor = src;
+    return plan_result(items_left, left);
+}
+
 }  // namespace
 
 uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, uint64_t field,
@@ -297,18 +329,24 @@ uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, ui
     const uint32_t stride = type->c_size;
     const uint64_t last = field + uint64_t{count - 1} * stride;
     const uint32_t at = static_cast<uint32_t>(field);
-    Segment only;
-    uint32_t extent;
-    if (!read_one_segment(type->elements, &only, &extent))
-        return decode_items_by_built_plan(type, count, last, at, in_cursor, remaining, ctx);
-    // An aggregate of one segment, its scalars back to back with at most
-    // one text last, never passes through memory.
-    if (!c_range_fits(ctx, last, extent)) return plan_result(count, remaining);
-    const uint8_t *src = *in_cursor;
-    uint32_t left = remaining;
-    const uint32_t items_left = run_one_segment(only, count, ctx.c_lo, at, stride, src, left);
-    *in_cursor = src;
-    return plan_result(items_left, left);
+    // The commonest aggregate, 4 to 15 bytes of scalars back to back and a
+    // text of at most 16 characters right after them, its last member, is
+    // read from its member list straight into the loop's registers.
+    const uint8_t *p = type->elements;
+    uint32_t start;
+    uint32_t end;
+    if (read_scalar_run(p, &start, &end) && end - start - 4u < 12u && p[0] == kPlanText &&
+        p[1] == end && p[2] <= 16 && p[kShortStringSize] == ZEL_IDL_END_OF_STRUCT) {
+        const uint32_t bound = p[2];
+        if (!c_range_fits(ctx, last, end + bound + 1)) return plan_result(count, remaining);
+        const uint8_t *src = *in_cursor;
+        uint32_t left = remaining;
+        const uint32_t items_left = run_scalars_then_text<true>(
+            end - start, bound, count, ctx.c_lo + at + end, stride, src, left);
+        *in_cursor = src;
+        return plan_result(items_left, left);
+    }
+    return decode_items_by_segments(type, count, last, at, in_cursor, remaining, ctx);
 }
 
 }  // namespace zel

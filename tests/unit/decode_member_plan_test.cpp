@@ -150,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 7, 'a', 'b', 'c', 'd', 'e', 'f', 'g',
                   11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0,
                   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 8, 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}},
+        // The same with a label longer than 16 characters.
+        PlanCase{"long_run_then_long_text", 31,
+                 {plain(ZEL_IDL_T_PLAIN_8, 0), plain(ZEL_IDL_T_PLAIN_2, 8), text(10, 20)}, 3,
+                 cat({{3}, iota_bytes(10, 1), {20}, iota_bytes(20, 'A'), iota_bytes(10, 11),
+                      {17}, iota_bytes(17, 'a'), iota_bytes(10, 21), {0}})},
         // The head of an item (the run and the text's length byte) moves
         // whole when the text follows the run: up to 15 bytes of run, its
         // text empty, at its bound, in between. A run of 16, or a text
@@ -168,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4), text(8, 5)}, 3,
                  cat({{3}, iota_bytes(6, 1), {0}, iota_bytes(6, 11), {5, 'a', 'b', 'c', 'd', 'e'},
                       iota_bytes(6, 21), {1, 'f'}})},
+        // A text right after the run but followed by another member.
+        PlanCase{"member_after_the_text", 14,
+                 {plain(ZEL_IDL_T_PLAIN_4, 0), plain(ZEL_IDL_T_PLAIN_2, 4),
+                  plain(ZEL_IDL_T_PLAIN_1, 6), text(7, 5), plain(ZEL_IDL_T_PLAIN_1, 13)},
+                 3,
+                 cat({{2}, iota_bytes(7, 1), {2, 'a', 'b', 9}, iota_bytes(7, 11), {0, 19}})},
         // Padding between members, a fixed array and a text in the middle:
         // several runs of copies.
         PlanCase{"padded_members",
