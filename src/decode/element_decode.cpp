@@ -103,7 +103,7 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
     const uint32_t stride = type.entry->c_size;
     uint32_t i = 0;
     if (count >= 2 && !(flag.present && ctx.rejected != 0)) {
-        const uint64_t r = decode_items_by_plan(type.entry, count, field, in_cursor, remaining, ctx);
+        const uint64_t r = decode_items_by_plan(type.entry, count, remaining, in_cursor, field, ctx);
         i = count - items_left_to_walk(r);
         remaining = planned_remaining(r);
     }

@@ -319,8 +319,8 @@ uint64_t decode_items_by_built_plan(const zel_idl_type_entry *type, uint32_t cou
 
 }  // namespace
 
-uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count, uint64_t field,
-                              const uint8_t **in_cursor, uint32_t remaining,
+uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count,
+                              uint32_t remaining, const uint8_t **in_cursor, uint64_t field,
                               const DecodeContext &ctx) {
     if (count == 0) return remaining;
     // Items start no further apart than the stride, so the last item's

@@ -36,9 +36,13 @@ namespace zel {
 // frame a slot. The items left rather than those decoded, so that the
 // plan's loops count down to the result and keep no register for the
 // count: on 32-bit ARM clang spilled a value of the item loop for it.
+//
+// remaining comes third, where 32-bit ARM passes it in a register: passed
+// on the stack, after the 64-bit field, it made gcc keep the item loop's
+// count of bytes left in its stack slot.
 [[gnu::noinline]] uint64_t decode_items_by_plan(const zel_idl_type_entry *type, uint32_t count,
-                                                uint64_t field, const uint8_t **in_cursor,
-                                                uint32_t remaining, const DecodeContext &ctx);
+                                                uint32_t remaining, const uint8_t **in_cursor,
+                                                uint64_t field, const DecodeContext &ctx);
 
 inline uint64_t plan_result(uint32_t items_left, uint32_t remaining) {
     return (uint64_t{items_left} << 32) | remaining;

@@ -237,8 +237,8 @@ Taken take_by_plan(const std::vector<Elem> &members, uint32_t item_size, uint32_
     int32_t status = under_library_frame([&](zel::Frame *frame) {
         zel::DecodeContext ctx{c.data(), static_cast<uint32_t>(c.size()), frame, 0};
         const uint8_t *in = items.data();
-        uint64_t r = zel::decode_items_by_plan(&table->types[0], count, 0, &in,
-                                               static_cast<uint32_t>(items.size()), ctx);
+        uint64_t r = zel::decode_items_by_plan(
+            &table->types[0], count, static_cast<uint32_t>(items.size()), &in, 0, ctx);
         t.items = count - zel::items_left_to_walk(r);
         t.remaining = zel::planned_remaining(r);
         t.wire_used = static_cast<size_t>(in - items.data());
