@@ -46,12 +46,10 @@ bool is_plan_plain_array(uint32_t b) {
     return (b & ~(ZEL_IDL_F_OFFSET16 | ZEL_IDL_F_COUNT16 | kTypeBits)) == ZEL_IDL_F_ARRAY;
 }
 
-bool is_plan_text(uint32_t b) {
-    return (b & ~ZEL_IDL_F_OFFSET16) == (ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_T_STRING);
-}
-
-// A text as is_plan_text takes it at a one-byte offset.
+// A text at a one-byte offset is this flag byte exactly.
 constexpr uint32_t kPlanText = ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_T_STRING;
+
+bool is_plan_text(uint32_t b) { return (b & ~ZEL_IDL_F_OFFSET16) == kPlanText; }
 
 // Builds the plan from the member list at p; false when a member is not of
 // a form the plan takes or the members need more segments than it holds.
