@@ -119,9 +119,8 @@ bool build_plan(const uint8_t *p, Plan *plan) {
               static_cast<uint8_t>(copy), 0, 0};
     uint32_t extent = end;
     if (p[0] != ZEL_IDL_END_OF_STRUCT) {
-        if (!is_plan_text(p[0]) || (p[0] & ZEL_IDL_F_OFFSET16) != 0 ||
-            p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT)
-            return false;
+        // A text at a one-byte offset, the list's last member.
+        if (p[0] != kPlanText || p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT) return false;
         s.text_offset = p[1];
         s.text_bound = p[2];
         s.has_text = 1;
