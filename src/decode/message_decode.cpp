@@ -111,7 +111,8 @@ struct PayloadState {
 // Any TLV value but the plain scalars and short texts, which the paths in
 // decode_listed_tlv keep in the framing loop's registers: the element
 // decoder's other paths (decode_element's, less the forms already decided)
-// read it through cursors in memory, which only this branch fills. The
+// read it through cursors in memory, which only this branch fills; the
+// aggregate array's TLV takes its value and descriptor as they are. The
 // rejected flag starts afresh for each TLV, so a value rejected in one TLV
 // cannot drop a later one; only these paths read or raise it. Returns where
 // the entry's descriptor ended.
@@ -119,16 +120,24 @@ struct PayloadState {
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
     ctx.rejected = 0;
+    const auto mode = static_cast<int32_t>(entry.mode);
+    if (zel::is_short_plain_array(entry.descriptor[0])) {
+        const uint8_t *value = t.value;
+        const uint8_t *descriptor = entry.descriptor;
+        if (zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx) != 0)
+            zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+        return descriptor;
+    }
+    if (zel::is_short_struct_array(entry.descriptor[0])) {
+        if (zel::decode_struct_array_tlv(ctx, t.value, t.length, entry.mode, entry.descriptor,
+                                         table) != 0)
+            zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+        return entry.descriptor + zel::kShortStructArraySize;
+    }
     const uint8_t *value = t.value;
     const uint8_t *descriptor = entry.descriptor;
-    const auto mode = static_cast<int32_t>(entry.mode);
     uint32_t unread;
-    if (zel::is_short_plain_array(descriptor[0])) {
-        unread = zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx);
-    } else if (zel::is_short_struct_array(descriptor[0])) {
-        unread = zel::decode_struct_array_tlv(ctx, &value, t.length, entry.mode, &descriptor,
-                                              table);
-    } else if (zel::is_short_struct(descriptor[0])) {
+    if (zel::is_short_struct(descriptor[0])) {
         unread = zel::decode_short_struct(0, &value, t.length, mode, &descriptor, table, ctx);
     } else {
         unread = zel::decode_general_element(0, &value, t.length, mode, &descriptor, table, ctx);

@@ -18,6 +18,7 @@ namespace {
 
 using namespace zel::fx;
 using zel::test::DecodeBed;
+using zel::test::Decoded;
 using zel::test::expect_same_decoding;
 using zel::test::first_bytes;
 using zel::test::general_form;
@@ -65,8 +66,11 @@ struct FormCase {
 
 void PrintTo(const FormCase &c, std::ostream *os) { *os << c.name; }
 
+// The element is TLV 1's. With a follower, TLV 2 comes next in the list: a
+// u8 in the structure's last byte, optional when TLV 1 is, its flag just
+// before it.
 void build(DecodeBed &bed, const FormCase &c, bool general, uint32_t flag_distance,
-           uint32_t c_size) {
+           uint32_t c_size, bool follower = false) {
     add_types(bed.tt, general);
     const Bytes d = desc(general ? general_form(c.elem) : c.elem);
     TlvList list;
@@ -74,6 +78,14 @@ void build(DecodeBed &bed, const FormCase &c, bool general, uint32_t flag_distan
         list.mandatory(1, d);
     } else {
         list.optional(1, flag_distance, d);
+    }
+    if (follower) {
+        const Bytes next = desc(plain(ZEL_IDL_T_PLAIN_1, c_size - 1));
+        if (flag_distance == 0) {
+            list.mandatory(2, next);
+        } else {
+            list.optional(2, 1, next);
+        }
     }
     bed.message(c_size, list);
 }
@@ -100,6 +112,29 @@ TEST_P(ShortForm, DecodesAsItsGeneralForm) {
             }
             SCOPED_TRACE(testing::Message() << "one byte more, c_size " << c_size);
             expect_same_decoding(fast, general, tlv(1, longer));
+        }
+    }
+}
+
+// The decoder reads the entry after a short form where the form's
+// descriptor ends, which only a TLV after it shows: the payload in list
+// order must decode as after the general form, TLV 2 included.
+TEST_P(ShortForm, NextEntryStartsWhereItsDescriptorEnds) {
+    const FormCase &c = GetParam();
+    const uint32_t c_size = c.c_max + 1;
+    Bytes payload = tlv(1, c.value);
+    const Bytes second = tlv(2, {0xA5});
+    payload.insert(payload.end(), second.begin(), second.end());
+    for (uint32_t flag_distance : {0u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "flag distance " << flag_distance);
+        DecodeBed fast;
+        DecodeBed general;
+        build(fast, c, false, flag_distance, c_size, true);
+        build(general, c, true, flag_distance, c_size, true);
+        expect_same_decoding(fast, general, payload);
+        const Decoded d = fast.decode(payload);
+        if (d.status == ZEL_IDL_OK) {
+            EXPECT_EQ(d.c[c_size - 1], 0xA5);
         }
     }
 }
