@@ -94,9 +94,7 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // members goes through a plan first (member_plan.hpp), and the member walk
 // takes over at the first item the plan hands back. A rejection raised
 // before the array would drop the valid flag after its first member; the
-// walk does that, so such an array takes it throughout. A TLV's own array
-// (kTlvValue) has nothing before it that could raise one.
-template <bool kTlvValue>
+// walk does that, so such an array takes it throughout.
 [[gnu::always_inline]] inline uint32_t decode_struct_items(
     uint32_t struct_ref, uint64_t field, uint32_t count, const uint8_t **in_cursor,
     uint32_t remaining, const ValidFlag &flag, const zel_idl_type_table_object *table,
@@ -104,7 +102,7 @@ template <bool kTlvValue>
     const ResolvedType type = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = type.entry->c_size;
     uint32_t i = 0;
-    if (count >= 2 && (kTlvValue || !(flag.present && ctx.rejected != 0))) {
+    if (count >= 2 && !(flag.present && ctx.rejected != 0)) {
         const uint64_t r = decode_items_by_plan(type.entry, count, remaining, in_cursor, field, ctx);
         i = count - items_left_to_walk(r);
         remaining = planned_remaining(r);
@@ -142,18 +140,22 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                           remaining, flag, ctx);
 }
 
-uint32_t decode_struct_array_tlv(const DecodeContext &ctx, const uint8_t *value,
-                                 uint32_t length, uint32_t tlv_mode, const uint8_t *desc,
-                                 const zel_idl_type_table_object *table) {
+uint32_t decode_struct_array_rest(const DecodeContext &ctx, const uint8_t *value_end,
+                                  uint32_t count_and_mode, const uint8_t *desc,
+                                  const zel_idl_type_table_object *table, uint64_t planned) {
+    const uint32_t count = count_and_mode & 0xFFu;
+    const uint32_t tlv_mode = count_and_mode >> 8;
     const uint32_t field = desc[1];
-    const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
-    if (length < 1) fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    const uint32_t count = value[0];
-    store_u32(c_near_place_before(ctx, field, desc[3], 4), count);
-    if (count > desc[2]) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
-    const uint8_t *cursor = value + 1;
-    return decode_struct_items<true>(load_le16(desc + 4), field, count, &cursor, length - 1, flag,
-                               table, ctx);
+    const ResolvedType type = resolve_struct_ref(table, load_le16(desc + 4));
+    // The flag was raised, and its place tested, before the items.
+    const ValidFlag flag{tlv_mode != 0, uint64_t{field} - tlv_mode};
+    uint32_t remaining = planned_remaining(planned);
+    const uint8_t *cursor = value_end - remaining;
+    const uint32_t stride = type.entry->c_size;
+    for (uint32_t i = count - items_left_to_walk(planned); i < count; ++i)
+        remaining = decode_members(capped(field + uint64_t{i} * stride), type, &cursor,
+                                   remaining, flag, ctx);
+    return remaining;
 }
 
 uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
@@ -181,7 +183,7 @@ uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint
             decode_string(field, count, in_cursor, &remaining, ctx);
             return remaining;
         default:
-            return decode_struct_items<false>(d.struct_ref, field, count, in_cursor, remaining, flag,
+            return decode_struct_items(d.struct_ref, field, count, in_cursor, remaining, flag,
                                        table, ctx);
     }
 }

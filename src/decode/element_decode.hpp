@@ -70,21 +70,16 @@ uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_
                              int32_t tlv_mode, const uint8_t **desc_cursor,
                              const zel_idl_type_table_object *table, const DecodeContext &ctx);
 
-// A TLV whose whole value, `length` bytes at value, is a variable array of
-// aggregates in its short form (is_short_struct_array) at desc: the
-// general path's steps in its order (valid flag, length prefix, C length
-// field, bound, then the items), without reading the descriptor apart. The
-// field lies at a one-byte offset from the structure's start, so each
-// bounds test before the items is one 32-bit compare. Returns the value's
-// bytes left unread. The value and the descriptor come as places, not
-// cursors: the framing loop needs neither back (the value must be read
-// whole, and the descriptor's size is fixed), so it stores neither for the
-// call. The context comes first: so placed, the arguments leave the loop's
-// own values in their registers (measured on x86-64, where another order
-// had the loop keep its read position on the stack).
-uint32_t decode_struct_array_tlv(const DecodeContext &ctx, const uint8_t *value,
-                                 uint32_t length, uint32_t tlv_mode, const uint8_t *desc,
-                                 const zel_idl_type_table_object *table);
+// The items of a TLV's aggregate array (is_short_struct_array at desc, its
+// value ending at value_end) that the member plan left to the member walk:
+// the last items_left_to_walk(planned) of the count, from the value's last
+// planned_remaining(planned) bytes on. count_and_mode holds the count in
+// its low byte and the TLV's valid-flag distance above it; the flag is
+// raised, and the count stored and tested, already. Returns the value's
+// bytes left unread.
+uint32_t decode_struct_array_rest(const DecodeContext &ctx, const uint8_t *value_end,
+                                  uint32_t count_and_mode, const uint8_t *desc,
+                                  const zel_idl_type_table_object *table, uint64_t planned);
 
 // Texts travel without their NUL; the structure gets one after them.
 inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,

@@ -12,6 +12,7 @@
 #include "decode/seen_set.hpp"
 #include "schema/short_copy.hpp"
 #include "decode/short_tlv_decode.hpp"
+#include "decode/struct_array_tlv.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -108,6 +109,30 @@ struct PayloadState {
     if (!s->seen.add(t.type)) zel::fail(frame, ZEL_IDL_E_TLV_REPEATED);
 }
 
+// The aggregate array's TLV in a function of its own, where the values it
+// keeps across the member plan's call take no register from a framing
+// loop.
+[[gnu::noinline]] uint32_t decode_struct_array_tlv_apart(const zel::DecodeContext &ctx,
+                                                        const uint8_t *value, uint32_t length,
+                                                        uint32_t tlv_mode, const uint8_t *desc,
+                                                        const zel_idl_type_table_object *table) {
+    return zel::decode_struct_array_tlv(ctx, value, length, tlv_mode, desc, table);
+}
+
+// Whether the first loop decodes an aggregate array's TLV itself. With the
+// sixteen registers of x86-64 it keeps that TLV's values and its own
+// through the plan's call, and spares the call between (M decode 941 -> 918
+// instructions). With the fewer of 32-bit ARM, both compilers then kept
+// the loop's values worse: gcc held the read position on the stack, two
+// instructions more a TLV of every payload, and clang took five more to
+// decode S. The second loop, which has more values of its own, always
+// calls.
+#if defined(__x86_64__)
+constexpr bool kArrayInFirstLoop = true;
+#else
+constexpr bool kArrayInFirstLoop = false;
+#endif
+
 // Any TLV value but the plain scalars and short texts, which the paths in
 // decode_listed_tlv keep in the framing loop's registers: the element
 // decoder's other paths (decode_element's, less the forms already decided)
@@ -116,6 +141,7 @@ struct PayloadState {
 // rejected flag starts afresh for each TLV, so a value rejected in one TLV
 // cannot drop a later one; only these paths read or raise it. Returns where
 // the entry's descriptor ended.
+template <bool kArrayInLine>
 [[gnu::always_inline]] inline const uint8_t *decode_tlv_value(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
@@ -129,9 +155,12 @@ struct PayloadState {
         return descriptor;
     }
     if (zel::is_short_struct_array(entry.descriptor[0])) {
-        if (zel::decode_struct_array_tlv(ctx, t.value, t.length, entry.mode, entry.descriptor,
-                                         table) != 0)
-            zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+        const uint32_t unread =
+            kArrayInLine ? zel::decode_struct_array_tlv(ctx, t.value, t.length, entry.mode,
+                                                        entry.descriptor, table)
+                         : decode_struct_array_tlv_apart(ctx, t.value, t.length, entry.mode,
+                                                         entry.descriptor, table);
+        if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
         return entry.descriptor + zel::kShortStructArraySize;
     }
     const uint8_t *value = t.value;
@@ -148,6 +177,7 @@ struct PayloadState {
 
 // One listed TLV, not a repeat: its value must be consumed exactly by its
 // element. Returns where the entry's descriptor ended.
+template <bool kArrayInLine = false>
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
@@ -165,7 +195,7 @@ struct PayloadState {
         zel::decode_short_string_tlv(t.value, t.length, entry.mode, descriptor, ctx);
         return descriptor + zel::kShortStringSize;
     }
-    return decode_tlv_value(t, entry, table, ctx);
+    return decode_tlv_value<kArrayInLine>(t, entry, table, ctx);
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
@@ -238,7 +268,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
-                lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
+                lookup.decoded(entry, decode_listed_tlv<kArrayInFirstLoop>(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
                 note_arrivals(s, bytes_from(t, left), ctx);
