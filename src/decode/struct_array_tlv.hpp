@@ -20,11 +20,14 @@ namespace zel {
 // bound, then the items), without reading the descriptor apart. The field
 // lies at a one-byte offset from the structure's start, so each bounds test
 // before the items is one 32-bit compare. Returns the value's bytes left
-// unread. The items go to the member plan, and only those it leaves to the
-// member walk, which arrays of one item and arrays of aggregates that take
-// no plan are, go on out of line: across the plan's call this keeps the
-// value's end (the framing loop's read position), the descriptor, the count
-// with the valid flag's distance in one word, and the table.
+// unread. The member plan takes the items first; only those it leaves to
+// the member walk (every item of an array of one, or of aggregates that
+// take no plan, and those from an item that does not fit on) go on, out of
+// line, to decode_struct_array_rest. Across the plan's call this keeps no
+// more than the value's end (the framing loop's read position), the
+// descriptor, the count with the valid flag's distance in one word, and the
+// table, so that a framing loop that takes these steps itself keeps its own
+// values in registers.
 [[gnu::always_inline]] inline uint32_t decode_struct_array_tlv(
     const DecodeContext &ctx, const uint8_t *value, uint32_t length, uint32_t tlv_mode,
     const uint8_t *desc, const zel_idl_type_table_object *table) {
