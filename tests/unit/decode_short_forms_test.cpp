@@ -237,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 1, 2, 3, 4, 5, 6}},
         FormCase{"rejected_member", struct_array(8, struct_ref(0, kPicky), 3, 4), 0, 14,
                  {2, 1, 2, 3, 4}},
+        // The C length field clear of the valid flag, which the count would
+        // otherwise overwrite: the flag's drop for the rejection shows.
+        FormCase{"rejected_member_flag_apart", struct_array(12, struct_ref(0, kPicky), 3, 8),
+                 0, 18, {2, 1, 2, 3, 4}},
         FormCase{"length_field_before_c_lo", struct_array(2, struct_ref(0, kPair), 3, 4), 0,
                  10, {2, 1, 2, 3, 4}}),
     [](const auto &info) { return std::string(info.param.name); });
