@@ -90,6 +90,19 @@ void decode_enum_items(const Descriptor &d, uint64_t field, uint32_t count,
 // wrap.
 inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside : item; }
 
+// Items first to count of an aggregate array at field, by the member walk.
+[[gnu::always_inline]] inline uint32_t walk_items(const ResolvedType &type, uint64_t field,
+                                                  uint32_t first, uint32_t count,
+                                                  const uint8_t **in_cursor, uint32_t remaining,
+                                                  const ValidFlag &flag,
+                                                  const DecodeContext &ctx) {
+    const uint32_t stride = type.entry->c_size;
+    for (uint32_t i = first; i < count; ++i)
+        remaining = decode_members(capped(field + uint64_t{i} * stride), type, in_cursor,
+                                   remaining, flag, ctx);
+    return remaining;
+}
+
 // The items of an aggregate array, one after another. An array of simple
 // members goes through a plan first (member_plan.hpp), and the member walk
 // takes over at the first item the plan hands back. A rejection raised
@@ -100,17 +113,13 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
     uint32_t remaining, const ValidFlag &flag, const zel_idl_type_table_object *table,
     const DecodeContext &ctx) {
     const ResolvedType type = resolve_struct_ref(table, struct_ref);
-    const uint32_t stride = type.entry->c_size;
-    uint32_t i = 0;
+    uint32_t first = 0;
     if (count >= 2 && !(flag.present && ctx.rejected != 0)) {
         const uint64_t r = decode_items_by_plan(type.entry, count, remaining, in_cursor, field, ctx);
-        i = count - items_left_to_walk(r);
+        first = count - items_left_to_walk(r);
         remaining = planned_remaining(r);
     }
-    for (; i < count; ++i)
-        remaining = decode_members(capped(field + uint64_t{i} * stride), type, in_cursor,
-                                   remaining, flag, ctx);
-    return remaining;
+    return walk_items(type, field, first, count, in_cursor, remaining, flag, ctx);
 }
 
 // The number of items: 1 for a scalar, the bound for a fixed array, else
@@ -149,13 +158,10 @@ uint32_t decode_struct_array_rest(const DecodeContext &ctx, const uint8_t *value
     const ResolvedType type = resolve_struct_ref(table, load_le16(desc + 4));
     // The flag was raised, and its place tested, before the items.
     const ValidFlag flag{tlv_mode != 0, uint64_t{field} - tlv_mode};
-    uint32_t remaining = planned_remaining(planned);
+    const uint32_t remaining = planned_remaining(planned);
     const uint8_t *cursor = value_end - remaining;
-    const uint32_t stride = type.entry->c_size;
-    for (uint32_t i = count - items_left_to_walk(planned); i < count; ++i)
-        remaining = decode_members(capped(field + uint64_t{i} * stride), type, &cursor,
-                                   remaining, flag, ctx);
-    return remaining;
+    return walk_items(type, field, count - items_left_to_walk(planned), count, &cursor,
+                      remaining, flag, ctx);
 }
 
 uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
