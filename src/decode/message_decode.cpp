@@ -263,6 +263,11 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
         zel::decode_scalar_tlv<false>(t.value, t.length, 0, pair >> 8,
                                       lookup.mandatory_scalar_field(), ctx);
         lookup.decoded_mandatory_scalar(pair);
+        if (zel::InOrderLookup::ends_head_loop(pair)) {
+            if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
+            t = take_tlv(cursor, left, ctx);
+            break;
+        }
     }
     for (;; t = take_tlv(cursor, left, ctx)) {
         zel::TlvEntry entry;

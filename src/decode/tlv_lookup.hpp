@@ -80,15 +80,32 @@ class InOrderLookup {
     explicit InOrderLookup(const uint8_t *tlv_list)
         : list_(tlv_list), guess_(tlv_list), state_(kGapless) {}
 
+    // How the head loop of mandatory scalars (see mandatory_scalar_at_guess)
+    // keeps its guess inside the list. gcc keeps the loop's values best when
+    // the last entry matches too and the loop ends once it has (M decode on
+    // 32-bit ARM 1,021 -> 1,018 instructions, a TLV of a one-TLV message 202
+    // -> 179). Clang, Android's compiler, keeps them worse so (M 1,026 ->
+    // 1,055, 64 TLVs in list order 3,372 -> 3,536), and leaves the last
+    // entry to find().
+#if defined(__clang__)
+    static constexpr bool kLastInHeadLoop = false;
+#else
+    static constexpr bool kLastInHeadLoop = true;
+#endif
+
     // The guess's first two bytes when it is the mandatory entry of
     // tlv_type and its element a short scalar (see is_short_scalar): one
     // load and one compare, where find() reads the entry apart. The header's
     // unread bits 4 and 5 are masked out; a type of 16 or more, which no
-    // mandatory entry lists, could meet an optional entry's OPTIONAL bit.
+    // mandatory entry lists, could meet an optional entry's OPTIONAL bit or
+    // the last entry's LAST bit. The guess must not have passed the list's
+    // end: a run of these matches from the list's start stays inside it when
+    // the last entry is left out of them (kLastInHeadLoop false) or ends the
+    // run (see ends_head_loop).
     [[gnu::always_inline]] bool mandatory_scalar_at_guess(uint32_t tlv_type,
                                                           uint32_t *pair) const {
-        constexpr uint32_t kMatched = 0xFC00u | ZEL_IDL_TLV_OPTIONAL | ZEL_IDL_TLV_LOW_MASK;
-        if ((state_ & kPastEnd) != 0) return false;
+        constexpr uint32_t kMatched = 0xFC00u | (kLastInHeadLoop ? 0 : ZEL_IDL_TLV_LAST) |
+                                      ZEL_IDL_TLV_OPTIONAL | ZEL_IDL_TLV_LOW_MASK;
         const uint32_t w = load_le16(guess_);
         *pair = w;
         return (w & kMatched) == tlv_type && tlv_type <= ZEL_IDL_TLV_LOW_MASK;
@@ -97,6 +114,12 @@ class InOrderLookup {
     // The field offset of the entry that mandatory_scalar_at_guess found,
     // read only once it matched.
     [[gnu::always_inline]] uint32_t mandatory_scalar_field() const { return guess_[2]; }
+
+    // Whether the match of pair, which mandatory_scalar_at_guess found, took
+    // the guess past the list's end: the head loop then stops.
+    [[gnu::always_inline]] static bool ends_head_loop(uint32_t pair) {
+        return kLastInHeadLoop && (pair & ZEL_IDL_TLV_LAST) != 0;
+    }
 
     // Records that the entry at the guess, whose first two bytes are pair,
     // a mandatory short scalar, was decoded.

@@ -406,6 +406,39 @@ TEST(TlvLookup, MandatoryScalarsAtTheGuessMatchByTheirHeadersOnly) {
     }
 }
 
+// A list of mandatory scalars ends at its LAST entry, whatever its table
+// holds after it: once the last entry has matched, a TLV that follows is
+// looked up in the list itself, never in the bytes past its end. Here they
+// look like one more mandatory u8 of type 1, at the structure's byte 4.
+TEST(TlvLookup, MandatoryScalarsStopAtTheListsLastEntry) {
+    DecodeBed bed;
+    const Bytes list = {0x01, ZEL_IDL_T_PLAIN_1, 0, 0x82, ZEL_IDL_T_PLAIN_2, 2,
+                        0x01, ZEL_IDL_T_PLAIN_1, 4};
+    bed.c_size = 6;
+    bed.svc.message(0, 1, 0, bed.tt.add_message(6, list));
+    struct Case {
+        Bytes payload;
+        int32_t status;
+        Bytes c;
+    };
+    const Case cases[] = {
+        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2})}), ZEL_IDL_OK, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+        {cat({tlv(2, {0xB1, 0xB2})}), ZEL_IDL_E_TLV_MISSING, {0, 0, 0xB1, 0xB2, 0, 0}},
+        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(1, {0xC1})}), ZEL_IDL_E_TLV_REPEATED,
+         {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(0x20, {0xC1})}), ZEL_IDL_OK,
+         {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(2, {0xC1, 0xC2})}),
+         ZEL_IDL_E_TLV_REPEATED, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        Decoded got = bed.decode(c.payload);
+        EXPECT_EQ(got.status, c.status) << testing::PrintToString(c.payload);
+        EXPECT_EQ(got.c, c.c) << testing::PrintToString(c.payload);
+        EXPECT_TRUE(got.guards_intact);
+    }
+}
+
 // The list for the mandatory-check comparison: mandatory 1, 2 and 3, an
 // optional 0x10, each a u16 value of its own.
 TlvList mandatory_list() {
