@@ -366,39 +366,21 @@ TEST(TlvLookup, EmptyTlvGoingBackIsNoRepeatOfItself) {
     }
 }
 
-// A mandatory scalar at the guess is matched by its entry's first two bytes
-// at once: the header's unread bits 4 and 5 must not stop a match, and an
-// optional entry must never pass for a mandatory one, even when a TLV's type
-// has the OPTIONAL bit's value and the entry's type byte looks like a
-// scalar's type code.
-TEST(TlvLookup, MandatoryScalarsAtTheGuessMatchByTheirHeadersOnly) {
+// Decodes each payload through a message whose TLV list is the raw bytes
+// given, which may hold what a table generator would never write; each must
+// leave its status and structure, and nothing outside the structure.
+struct RawListCase {
+    Bytes payload;
+    int32_t status;
+    Bytes c;
+};
+
+void expect_raw_list_cases(const Bytes &list, uint32_t c_size,
+                           const std::vector<RawListCase> &cases) {
     DecodeBed bed;
-    // Mandatory 1 (u8 at 0) with bits 4 and 5 set, mandatory 3 (u16 at 2)
-    // with bit 5 set, then optional type 2 with flag distance 1 (u32 at 8,
-    // its flag at 7).
-    const Bytes list = {0x31, ZEL_IDL_T_PLAIN_1, 0,  0x23, ZEL_IDL_T_PLAIN_2, 2,
-                        0xC1, 0x02, ZEL_IDL_T_PLAIN_4, 8};
-    bed.c_size = 12;
-    bed.svc.message(0, 1, 0, bed.tt.add_message(12, list));
-    struct Case {
-        Bytes payload;
-        int32_t status;
-        Bytes c;
-    };
-    const Case cases[] = {
-        {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2})}), ZEL_IDL_OK,
-         {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 0, 0, 0, 0, 0}},
-        // 0x41 is the optional entry's header less LAST: a type of its own,
-        // unlisted, passed over.
-        {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2}), tlv(0x41, {1, 2, 3, 4})}), ZEL_IDL_OK,
-         {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2}), tlv(2, {1, 2, 3, 4})}), ZEL_IDL_OK,
-         {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 1, 1, 2, 3, 4}},
-        {cat({tlv(1, {0xA1}), tlv(0x43, {0xB1, 0xB2})}), ZEL_IDL_E_TLV_MISSING,
-         {0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {cat({tlv(1, {0xA1, 0xA2})}), ZEL_IDL_E_LENGTH, {0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    };
-    for (const Case &c : cases) {
+    bed.c_size = c_size;
+    bed.svc.message(0, 1, 0, bed.tt.add_message(c_size, list));
+    for (const RawListCase &c : cases) {
         Decoded got = bed.decode(c.payload);
         EXPECT_EQ(got.status, c.status) << testing::PrintToString(c.payload);
         EXPECT_EQ(got.c, c.c) << testing::PrintToString(c.payload);
@@ -406,37 +388,55 @@ TEST(TlvLookup, MandatoryScalarsAtTheGuessMatchByTheirHeadersOnly) {
     }
 }
 
+// A mandatory scalar at the guess is matched by its entry's first two bytes
+// at once: the header's unread bits 4 and 5 must not stop a match, and an
+// optional entry must never pass for a mandatory one, even when a TLV's type
+// has the OPTIONAL bit's value and the entry's type byte looks like a
+// scalar's type code.
+TEST(TlvLookup, MandatoryScalarsAtTheGuessMatchByTheirHeadersOnly) {
+    // Mandatory 1 (u8 at 0) with bits 4 and 5 set, mandatory 3 (u16 at 2)
+    // with bit 5 set, then optional type 2 with flag distance 1 (u32 at 8,
+    // its flag at 7).
+    const Bytes list = {0x31, ZEL_IDL_T_PLAIN_1, 0,  0x23, ZEL_IDL_T_PLAIN_2, 2,
+                        0xC1, 0x02, ZEL_IDL_T_PLAIN_4, 8};
+    expect_raw_list_cases(
+        list, 12,
+        {
+            {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2})}), ZEL_IDL_OK,
+             {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 0, 0, 0, 0, 0}},
+            // 0x41 is the optional entry's header less LAST: a type of its
+            // own, unlisted, passed over.
+            {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2}), tlv(0x41, {1, 2, 3, 4})}), ZEL_IDL_OK,
+             {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 0, 0, 0, 0, 0}},
+            {cat({tlv(1, {0xA1}), tlv(3, {0xB1, 0xB2}), tlv(2, {1, 2, 3, 4})}), ZEL_IDL_OK,
+             {0xA1, 0, 0xB1, 0xB2, 0, 0, 0, 1, 1, 2, 3, 4}},
+            {cat({tlv(1, {0xA1}), tlv(0x43, {0xB1, 0xB2})}), ZEL_IDL_E_TLV_MISSING,
+             {0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+            {cat({tlv(1, {0xA1, 0xA2})}), ZEL_IDL_E_LENGTH,
+             {0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        });
+}
+
 // A list of mandatory scalars ends at its LAST entry, whatever its table
 // holds after it: once the last entry has matched, a TLV that follows is
 // looked up in the list itself, never in the bytes past its end. Here they
 // look like one more mandatory u8 of type 1, at the structure's byte 4.
 TEST(TlvLookup, MandatoryScalarsStopAtTheListsLastEntry) {
-    DecodeBed bed;
     const Bytes list = {0x01, ZEL_IDL_T_PLAIN_1, 0, 0x82, ZEL_IDL_T_PLAIN_2, 2,
                         0x01, ZEL_IDL_T_PLAIN_1, 4};
-    bed.c_size = 6;
-    bed.svc.message(0, 1, 0, bed.tt.add_message(6, list));
-    struct Case {
-        Bytes payload;
-        int32_t status;
-        Bytes c;
-    };
-    const Case cases[] = {
-        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2})}), ZEL_IDL_OK, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
-        {cat({tlv(2, {0xB1, 0xB2})}), ZEL_IDL_E_TLV_MISSING, {0, 0, 0xB1, 0xB2, 0, 0}},
-        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(1, {0xC1})}), ZEL_IDL_E_TLV_REPEATED,
-         {0xA1, 0, 0xB1, 0xB2, 0, 0}},
-        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(0x20, {0xC1})}), ZEL_IDL_OK,
-         {0xA1, 0, 0xB1, 0xB2, 0, 0}},
-        {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(2, {0xC1, 0xC2})}),
-         ZEL_IDL_E_TLV_REPEATED, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
-    };
-    for (const Case &c : cases) {
-        Decoded got = bed.decode(c.payload);
-        EXPECT_EQ(got.status, c.status) << testing::PrintToString(c.payload);
-        EXPECT_EQ(got.c, c.c) << testing::PrintToString(c.payload);
-        EXPECT_TRUE(got.guards_intact);
-    }
+    expect_raw_list_cases(
+        list, 6,
+        {
+            {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2})}), ZEL_IDL_OK,
+             {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+            {cat({tlv(2, {0xB1, 0xB2})}), ZEL_IDL_E_TLV_MISSING, {0, 0, 0xB1, 0xB2, 0, 0}},
+            {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(1, {0xC1})}),
+             ZEL_IDL_E_TLV_REPEATED, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+            {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(0x20, {0xC1})}), ZEL_IDL_OK,
+             {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+            {cat({tlv(1, {0xA1}), tlv(2, {0xB1, 0xB2}), tlv(2, {0xC1, 0xC2})}),
+             ZEL_IDL_E_TLV_REPEATED, {0xA1, 0, 0xB1, 0xB2, 0, 0}},
+        });
 }
 
 // The list for the mandatory-check comparison: mandatory 1, 2 and 3, an
