@@ -82,10 +82,10 @@ class InOrderLookup {
 
     // How the head loop of mandatory scalars (see mandatory_scalar_at_guess)
     // keeps its guess inside the list. gcc keeps the loop's values best when
-    // the last entry matches too and the loop ends once it has (M decode on
-    // 32-bit ARM 1,021 -> 1,018 instructions, a TLV of a one-TLV message 202
-    // -> 179). Clang, Android's compiler, keeps them worse so (M 1,026 ->
-    // 1,055, 64 TLVs in list order 3,372 -> 3,536), and leaves the last
+    // the last entry matches too and the loop ends once it has (on 32-bit
+    // ARM, M decode 1,021 -> 1,018 instructions, a message of one 1-byte TLV
+    // 203 -> 179). Clang, Android's compiler, keeps them worse so (M 1,026
+    // -> 1,055, 64 TLVs in list order 3,372 -> 3,536), and leaves the last
     // entry to find().
 #if defined(__clang__)
     static constexpr bool kLastInHeadLoop = false;
