@@ -9,13 +9,18 @@
 //   the entry point: a second decode, through zel_idl_message_decode_v6 under
 //   a frame of the harness, into differently filled memory gives the same
 //   status and bytes;
-// - after a successful decode every valid flag is 0 or 1.
+// - after a successful decode every valid flag is 0 or 1;
+// - the status and the first c_struct_size bytes of the structure equal
+//   those of the plain reference decoder (reference_decode.hpp), after a
+//   failure too: nothing stored before a failure is undone, and the order of
+//   each element's steps fixes what was stored by then.
 #include <cstring>
 
 #include "fixture_services.hpp"
 #include "input_shape.hpp"
 #include "layout.hpp"
 #include "placement.hpp"
+#include "reference_decode.hpp"
 #include "zel_idl.h"
 
 namespace {
@@ -24,6 +29,7 @@ using namespace zel::fuzz;
 
 constexpr uint8_t kFirstFill = 0xA5;
 constexpr uint8_t kSecondFill = 0x3C;
+constexpr uint8_t kReferenceFill = 0xC3;
 
 int32_t decode_into(const FuzzMessage &m, const uint8_t *payload, size_t payload_len,
                     TailBlock &c, const Shape &shape) {
@@ -46,6 +52,18 @@ void check_placement(const FuzzMessage &m, const TailBlock &c, const Shape &shap
     if (!c.lead_intact()) property_failed("decode", "no write in front of the structure", m.name);
     if (!all_equal(c.data(), m.c_struct_size, shape.c_len, fill))
         property_failed("decode", "no write past c_struct_size", m.name);
+}
+
+// The reference decodes into a structure of exactly the message's size; it
+// clears it first, so the fill only shows what it failed to write.
+void check_against_reference(const FuzzMessage &m, const uint8_t *payload, size_t payload_len,
+                             int32_t status, const uint8_t *c_struct) {
+    TailBlock expected(m.c_struct_size, 0, kReferenceFill);
+    int32_t want = reference_decode(m, payload, static_cast<uint32_t>(payload_len), expected.data());
+    if (want == kReferenceBroken) property_failed("decode", "reference decoder consistent", m.name);
+    if (status != want) property_failed("decode", "same status as the reference decoder", m.name);
+    if (std::memcmp(c_struct, expected.data(), m.c_struct_size) != 0)
+        property_failed("decode", "same bytes as the reference decoder", m.name);
 }
 
 void check_valid_flags(const FuzzMessage &m, const uint8_t *c_struct) {
@@ -89,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         property_failed("decode", "same bytes whatever the structure held", m.name);
 
     if (status == ZEL_IDL_OK) check_valid_flags(m, first.data());
+    check_against_reference(m, msg_buf, payload_len, status, first.data());
     return 0;
 }
