@@ -13,15 +13,21 @@ constexpr int32_t kOk = ZEL_IDL_OK;
 // are trusted, so reading them cannot fail.
 // ---------------------------------------------------------------------------
 
+// An unsigned little-endian number of `width` bytes, in the tables and on
+// the wire alike.
+uint32_t little_endian(const uint8_t *p, unsigned width) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v |= uint32_t{p[i]} << (8 * i);
+    return v;
+}
+
 struct TableBytes {
     const uint8_t *at;
 
     uint8_t byte() { return *at++; }
 
-    // An unsigned little-endian number of `width` bytes.
     uint32_t number(unsigned width) {
-        uint32_t v = 0;
-        for (unsigned i = 0; i < width; ++i) v |= uint32_t{at[i]} << (8 * i);
+        const uint32_t v = little_endian(at, width);
         at += width;
         return v;
     }
@@ -176,12 +182,6 @@ int32_t load_u32(const CStruct &c, int64_t at, uint32_t *v) {
     const uint8_t *p = c.bytes + at;
     *v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     return kOk;
-}
-
-uint32_t little_endian(const uint8_t *p, unsigned width) {
-    uint32_t v = 0;
-    for (unsigned i = 0; i < width; ++i) v |= uint32_t{p[i]} << (8 * i);
-    return v;
 }
 
 // The payload with the read cursor as an offset into it.

@@ -16,14 +16,13 @@
 //   after a failure only the status counts, since what the output then
 //   holds is not part of the contract).
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "fixture_services.hpp"
 #include "input_shape.hpp"
 #include "placement.hpp"
-#include "reference_encode.hpp"
+#include "reference_encode_check.hpp"
 #include "zel_idl.h"
 
 namespace {
@@ -61,24 +60,6 @@ void check_reencodes(const FuzzMessage &m, const uint8_t *payload, uint32_t len,
         property_failed("encode", "decoded structure encodes to the same bytes", m.name);
 }
 
-void check_against_reference(const FuzzMessage &m, const uint8_t *c_struct, uint32_t room,
-                             int32_t status, const uint8_t *payload, uint32_t msg_len) {
-    TailBlock expected(room, 0, 0xCC);
-    uint32_t expected_len = kUntouched;
-    int32_t expected_status = reference_encode(m, c_struct, expected.data(), room, &expected_len);
-    if (status != expected_status) {
-        char what[96];
-        std::snprintf(what, sizeof what, "%s: library %d, reference %d", m.name,
-                      static_cast<int>(status), static_cast<int>(expected_status));
-        property_failed("encode", "status equals the reference encoder's", what);
-    }
-    if (status != ZEL_IDL_OK) return;
-    if (msg_len != expected_len)
-        property_failed("encode", "msg_len equals the reference encoder's", m.name);
-    if (std::memcmp(payload, expected.data(), msg_len) != 0)
-        property_failed("encode", "payload equals the reference encoder's", m.name);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -105,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         property_failed("encode", "short structure refused", m.name);
     if (!std::equal(before.begin(), before.end(), c.data()) || !c.lead_intact())
         property_failed("encode", "the structure is only read", m.name);
-    if (!shape.short_struct) check_against_reference(m, c.data(), room, status, out.data(), msg_len);
+    if (!shape.short_struct)
+        expect_reference_encoding("encode", m, c.data(), room, status, out.data(), msg_len);
     if (status != ZEL_IDL_OK) {
         if (msg_len != kUntouched) property_failed("encode", "msg_len untouched on failure", m.name);
         return 0;

@@ -16,7 +16,7 @@
 #include "input_shape.hpp"
 #include "layout.hpp"
 #include "placement.hpp"
-#include "reference_encode.hpp"
+#include "reference_encode_check.hpp"
 #include "zel_idl.h"
 
 namespace {
@@ -36,19 +36,6 @@ Encoded encode(const FuzzMessage &m, const uint8_t *c_struct, TailBlock &out) {
     int32_t status = zel_idl_message_encode(m.service, m.kind, m.msg_id, c_struct, m.c_struct_size,
                                             out.data(), kRoom, &len);
     return Encoded{status, len};
-}
-
-// The library's encoding of c_struct, e, against the reference's.
-void check_against_reference(const FuzzMessage &m, const uint8_t *c_struct, const Encoded &e,
-                             const TailBlock &out) {
-    TailBlock expected(kRoom, 0, 0xCC);
-    uint32_t expected_len = 0;
-    int32_t expected_status = reference_encode(m, c_struct, expected.data(), kRoom, &expected_len);
-    if (e.status != expected_status)
-        property_failed("roundtrip", "encode status equals the reference encoder's", m.name);
-    if (e.status == ZEL_IDL_OK &&
-        (e.len != expected_len || std::memcmp(out.data(), expected.data(), e.len) != 0))
-        property_failed("roundtrip", "encoding equals the reference encoder's", m.name);
 }
 
 int32_t decode(const FuzzMessage &m, const uint8_t *payload, uint32_t len, TailBlock &c) {
@@ -91,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     TailBlock p1(kRoom, 0, 0xCC);
     Encoded e1 = encode(m, s1.data(), p1);
-    check_against_reference(m, s1.data(), e1, p1);
+    expect_reference_encoding("roundtrip", m, s1.data(), kRoom, e1.status, p1.data(), e1.len);
     if (e1.status != ZEL_IDL_OK) property_failed("roundtrip", "a decoded structure encodes", m.name);
 
     TailBlock s2(m.c_struct_size, (shape.lead + 3) & 7u, 0x5A);
@@ -102,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     TailBlock p2(kRoom, 0, 0x33);
     Encoded e2 = encode(m, s2.data(), p2);
-    check_against_reference(m, s2.data(), e2, p2);
+    expect_reference_encoding("roundtrip", m, s2.data(), kRoom, e2.status, p2.data(), e2.len);
     if (e2.status != ZEL_IDL_OK || e2.len != e1.len ||
         std::memcmp(p1.data(), p2.data(), e1.len) != 0)
         property_failed("roundtrip", "encoding is stable across a round trip", m.name);
