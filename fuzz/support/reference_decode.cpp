@@ -179,8 +179,7 @@ int32_t store_u32(CStruct &c, int64_t at, uint32_t v) {
 
 int32_t load_u32(const CStruct &c, int64_t at, uint32_t *v) {
     if (!c.holds(at, 4)) return ZEL_IDL_E_LENGTH;
-    const uint8_t *p = c.bytes + at;
-    *v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    *v = little_endian(c.bytes + at, 4);
     return kOk;
 }
 

@@ -31,6 +31,14 @@ constexpr uint32_t kLargestTlvValue = 0xFFFF;
 // tlv_mode of a member of an aggregate.
 constexpr int32_t kMember = -1;
 
+// An unsigned little-endian number of 1 to 4 bytes, in the structure and
+// the descriptors alike.
+uint32_t little_endian(const uint8_t *p, unsigned width) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
 // ---------------------------------------------------------------------------
 // The three things the encoder touches: the C structure (read), the output
 // (written) and the descriptor byte-code (read, trusted).
@@ -49,14 +57,12 @@ class CStruct {
     // Little-endian, as the hosts served store their numbers.
     uint32_t u16(uint64_t at) const {
         require(at, 2);
-        return static_cast<uint32_t>(bytes_[at]) | static_cast<uint32_t>(bytes_[at + 1]) << 8;
+        return little_endian(bytes_ + at, 2);
     }
 
     uint32_t u32(uint64_t at) const {
         require(at, 4);
-        uint32_t v = 0;
-        for (unsigned i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes_[at + i]) << (8 * i);
-        return v;
+        return little_endian(bytes_ + at, 4);
     }
 
     void copy_out(uint64_t at, uint32_t n, uint8_t *to) const {
@@ -131,8 +137,8 @@ class Descriptor {
 
     // An unsigned little-endian field of 1 to 4 bytes.
     uint32_t number(unsigned width) {
-        uint32_t v = 0;
-        for (unsigned i = 0; i < width; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+        const uint32_t v = little_endian(at_, width);
+        at_ += width;
         return v;
     }
 
