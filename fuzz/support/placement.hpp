@@ -99,4 +99,9 @@ inline bool all_equal(const uint8_t *p, size_t from, size_t to, uint8_t value) {
 // saves the input as a crash.
 [[noreturn]] void property_failed(const char *target, const char *property, const char *message);
 
+// The same for a status that differs from the one expected, with both
+// statuses in the message.
+[[noreturn]] void status_differs(const char *target, const char *property,
+                                 const char *message_name, int32_t status, int32_t expected);
+
 }  // namespace zel::fuzz

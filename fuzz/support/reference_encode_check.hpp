@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "fixture_services.hpp"
@@ -25,12 +24,9 @@ inline void expect_reference_encoding(const char *target, const FuzzMessage &m,
     uint32_t expected_len = 0;
     const int32_t expected_status =
         reference_encode(m, c_struct, expected.data(), room, &expected_len);
-    if (status != expected_status) {
-        char what[96];
-        std::snprintf(what, sizeof what, "%s: library %d, reference %d", m.name,
-                      static_cast<int>(status), static_cast<int>(expected_status));
-        property_failed(target, "status equals the reference encoder's", what);
-    }
+    if (status != expected_status)
+        status_differs(target, "status equals the reference encoder's", m.name, status,
+                       expected_status);
     if (status != ZEL_IDL_OK) return;
     if (len != expected_len)
         property_failed(target, "msg_len equals the reference encoder's", m.name);

@@ -61,7 +61,8 @@ void check_against_reference(const FuzzMessage &m, const uint8_t *payload, size_
     TailBlock expected(m.c_struct_size, 0, kReferenceFill);
     int32_t want = reference_decode(m, payload, static_cast<uint32_t>(payload_len), expected.data());
     if (want == kReferenceBroken) property_failed("decode", "reference decoder consistent", m.name);
-    if (status != want) property_failed("decode", "same status as the reference decoder", m.name);
+    if (status != want)
+        status_differs("decode", "same status as the reference decoder", m.name, status, want);
     if (std::memcmp(c_struct, expected.data(), m.c_struct_size) != 0)
         property_failed("decode", "same bytes as the reference decoder", m.name);
 }
