@@ -7,7 +7,10 @@
 #   ZEL_FUZZ_SECONDS=60 tools/fuzz-smoke.sh
 #   ZEL_FUZZ_TARGETS="decode encode" tools/fuzz-smoke.sh
 set -euo pipefail
+given_targets=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
+# The inspector's targets too: host builds only, so not in the ARM runs.
+[ -n "$given_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump"
 
 seconds=${ZEL_FUZZ_SECONDS:-60}
 zel_fuzz_build

@@ -23,6 +23,8 @@ packages=(
   # benchmarks and their peer codecs
   libbenchmark-dev nanopb libnanopb-dev libprotobuf-c-dev protobuf-c-compiler
   valgrind
+  # command line and JSON of the tools (zel-inspect)
+  libcli11-dev nlohmann-json3-dev
 )
 
 missing=()
