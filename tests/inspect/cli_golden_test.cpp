@@ -17,7 +17,9 @@ struct Case {
 std::vector<std::string> resolved(const std::vector<std::string> &args) {
     std::vector<std::string> out;
     for (const std::string &a : args)
-        out.push_back(a.starts_with("payloads/") ? data_path(a) : a);
+        out.push_back(a.starts_with("payloads/") || a.starts_with("values/") ? data_path(a)
+                      : a.starts_with("examples/")                       ? example_path(a.substr(9))
+                                                                         : a);
     return out;
 }
 
@@ -32,7 +34,9 @@ TEST_P(Command, MatchesGoldenOutput) {
         EXPECT_EQ(r.err, "");
     } else {
         EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
-        EXPECT_TRUE(r.err.starts_with("zel-inspect: ")) << r.err;
+        // The tool's own word comes last (after a schema's errors, say).
+        size_t last = r.err.rfind('\n', r.err.size() - 2);
+        EXPECT_EQ(r.err.compare(last == std::string::npos ? 0 : last + 1, 13, "zel-inspect: "), 0) << r.err;
     }
     if (c.golden == nullptr)
         EXPECT_EQ(r.out, "");
@@ -56,7 +60,58 @@ const Case kCases[] = {
      "hex input: the digit at line 1, column 19 has no partner"},
     {"dump_bad_digit", nullptr, {"dump", "--hex", "payloads/bad_digit.hex"}, nullptr, 1,
      "hex input: 'z' at line 2, column 7 is not a hex digit"},
+    // decode: every field by name
+    {"decode_set_config", "decode_set_config", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "payloads/set_config.hex"}, nullptr, 0, ""},
+    {"decode_set_config_json", "decode_set_config_json", {"decode", "--schema", "examples/device.zel",
+     "--message", "0:0x0001", "--hex", "--json", "payloads/set_config.hex"}, nullptr, 0, ""},
+    {"decode_link_state", "decode_link_state", {"decode", "--schema", "examples/device.zel", "--message",
+     "indication:link_state", "--hex", "payloads/link_state.hex"}, nullptr, 0, ""},
+    {"decode_inherited", "decode_inherited", {"decode", "--schema", "examples/device.zel", "--message",
+     "ind:heartbeat", "--hex", "payloads/heartbeat.hex"}, nullptr, 0, ""},
+    {"decode_failed_response", "decode_failed_response", {"decode", "--schema", "examples/device.zel",
+     "--message", "response:get_config", "--hex", "payloads/get_config_failed.hex"}, nullptr, 0, ""},
+    // decode: what fails, where
+    {"decode_too_many", "decode_too_many", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "payloads/too_many_routes.hex"}, nullptr, 1,
+     "decode failed: E_TOO_MANY (-42) at offset 12"},
+    {"decode_too_many_json", "decode_too_many_json", {"decode", "--schema", "examples/device.zel",
+     "--message", "request:set_config", "--json", "--hex", "payloads/too_many_routes.hex"}, nullptr, 1,
+     "E_TOO_MANY"},
+    {"decode_repeated", "decode_repeated", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:get_config", "--hex", "payloads/repeated.hex"}, nullptr, 1,
+     "decode failed: E_TLV_REPEATED (-44) at offset 7"},
+    {"decode_unlisted_low", "decode_unlisted_low", {"decode", "--schema", "examples/device.zel",
+     "--message", "request:get_config", "--hex", "payloads/unlisted_low.hex"}, nullptr, 1,
+     "decode failed: E_TLV_UNKNOWN (-49) at offset 7"},
+    {"decode_missing", "decode_missing", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "payloads/missing.hex"}, nullptr, 1, "E_TLV_MISSING (-46)"},
+    {"decode_left_over", "decode_left_over", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:get_config", "--hex", "payloads/left_over.hex"}, nullptr, 1,
+     "decode failed: E_LENGTH (-45) at offset 0"},
+    {"decode_name_too_long", "decode_name_too_long", {"decode", "--schema", "examples/device.zel",
+     "--message", "request:set_config", "--hex", "payloads/name_too_long.hex"}, nullptr, 1,
+     "decode failed: E_TOO_MANY (-42) at offset 16"},
+    {"decode_cut_header", "decode_cut_header", {"decode", "--schema", "examples/device.zel", "--message",
+     "ind:heartbeat", "--hex", "payloads/heartbeat_cut.hex"}, nullptr, 1,
+     "decode failed: E_LENGTH (-45) at offset 7"},
+    {"decode_overlong", "decode_overlong", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "payloads/overlong.hex"}, nullptr, 1,
+     "decode failed: E_LENGTH (-45) at offset 7"},
+    // encode: values to a payload
+    {"encode_set_config", "encode_set_config", {"encode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "values/set_config.json"}, nullptr, 0, ""},
+    {"encode_minimal", "encode_minimal", {"encode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "values/minimal.json"}, nullptr, 0, ""},
     // usage
+    {"usage_no_schema", nullptr, {"decode", "--message", "request:set_config"}, nullptr, 2, "--schema"},
+    {"usage_bad_schema", nullptr, {"decode", "--schema", "payloads/set_config.hex", "--message",
+     "request:set_config"}, nullptr, 2, "cannot use the schema"},
+    {"usage_bad_kind", nullptr, {"decode", "--schema", "examples/device.zel", "--message", "query:x"},
+     nullptr, 2, "--message takes KIND:NAME"},
+    {"usage_unknown_message", nullptr, {"encode", "--schema", "examples/device.zel", "--message",
+     "response:link_state"}, nullptr, 2, "no response 'link_state' in service device or those it "
+     "inherits from; its responses: set_config (0x0001), get_config (0x0002)"},
     {"usage_no_file", nullptr, {"dump", "payloads/no-such-file"}, nullptr, 2, "cannot open"},
     {"usage_no_command", nullptr, {}, nullptr, 2, "A subcommand is required"},
     {"usage_unknown_option", nullptr, {"dump", "--bogus"}, nullptr, 2, "--bogus"},

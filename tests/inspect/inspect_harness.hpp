@@ -37,6 +37,10 @@ inline std::string data_path(const std::string &relative) {
     return std::string(ZEL_INSPECT_TEST_DATA) + "/" + relative;
 }
 
+inline std::string example_path(const std::string &relative) {
+    return std::string(ZEL_INSPECT_EXAMPLES) + "/" + relative;
+}
+
 inline std::string read_text(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

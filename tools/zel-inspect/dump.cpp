@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "text.hpp"
+#include "tlv_walk.hpp"
 
 namespace zel::inspect {
 
 namespace {
 
-constexpr size_t kHeaderSize = 3;
 constexpr size_t kRowBytes = 16;
 
 struct Columns {
@@ -51,7 +51,7 @@ void value_rows(std::ostream &out, const Columns &c, size_t offset, const std::s
         if (at == 0)
             row(out, c, std::to_string(offset), type, length, hex_bytes(part));
         else
-            row(out, c, std::to_string(offset + kHeaderSize + at), "", "", hex_bytes(part));
+            row(out, c, std::to_string(offset + kTlvHeaderSize + at), "", "", hex_bytes(part));
     }
     if (text) row(out, c, "", "", "", *text);
 }
@@ -66,33 +66,25 @@ DumpSummary dump_payload(std::span<const uint8_t> payload, std::ostream &out) {
     DumpSummary s;
     Columns c{static_cast<int>(std::max<size_t>(6, std::to_string(payload.size()).size()))};
     out << pad_left("offset", c.offset) << "  type  length  value\n";
-    size_t at = 0;
-    while (at < payload.size()) {
-        size_t left = payload.size() - at;
-        if (left < kHeaderSize) {
-            s.broken = true;
-            s.break_offset = at;
-            s.problem = plural(left, "byte", "bytes") +
-                        " left, too few for a 3-byte TLV header";
-            row(out, c, std::to_string(at), type_text(payload[at]), "?", "header cut short: " + hex_bytes(payload.subspan(at)));
-            break;
+    for (const TlvAt &t : walk_tlvs(payload)) {
+        std::string type = type_text(t.type);
+        if (t.header_cut) {
+            s.problem = plural(t.value_bytes, "byte", "bytes") + " left, too few for a 3-byte TLV header";
+            row(out, c, std::to_string(t.offset), type, "?",
+                "header cut short: " + hex_bytes(payload.subspan(t.offset)));
+        } else {
+            if (!t.whole())
+                s.problem = "TLV " + type + " says " + plural(t.length, "value byte", "value bytes") + ", " +
+                            std::to_string(t.value_bytes) + " follow its header";
+            value_rows(out, c, t.offset, type, std::to_string(t.length),
+                       payload.subspan(t.offset + kTlvHeaderSize, t.value_bytes));
         }
-        uint8_t type = payload[at];
-        size_t length = payload[at + 1] | static_cast<size_t>(payload[at + 2]) << 8;
-        size_t room = left - kHeaderSize;
-        if (length > room) {
+        if (t.whole()) {
+            ++s.tlv_count;
+        } else {
             s.broken = true;
-            s.break_offset = at;
-            s.problem = "TLV " + type_text(type) + " says " + plural(length, "value byte", "value bytes") +
-                        ", " + std::to_string(room) + " follow its header";
-            value_rows(out, c, at, type_text(type), std::to_string(length),
-                       payload.subspan(at + kHeaderSize, room));
-            break;
+            s.break_offset = t.offset;
         }
-        value_rows(out, c, at, type_text(type), std::to_string(length),
-                   payload.subspan(at + kHeaderSize, length));
-        ++s.tlv_count;
-        at += kHeaderSize + length;
     }
     if (s.broken)
         out << "broken at offset " << s.break_offset << ": " << s.problem << " ("

@@ -65,18 +65,6 @@ bool reads_as_utf16(std::span<const uint8_t> s) {
     return ascii * 2 > s.size() / 2;
 }
 
-void append_utf8(std::string &out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 void append_escaped(std::string &out, uint8_t b) {
     switch (b) {
@@ -97,6 +85,24 @@ void append_escaped(std::string &out, uint8_t b) {
 }
 
 }  // namespace
+
+void append_utf8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 
 std::string hex_bytes(std::span<const uint8_t> bytes) {
     std::string out;
@@ -155,7 +161,16 @@ std::optional<std::string> as_text(std::span<const uint8_t> bytes) {
 
 std::string quoted(std::span<const uint8_t> bytes) {
     std::string out = "\"";
-    for (uint8_t b : bytes) append_escaped(out, b);
+    for (size_t i = 0; i < bytes.size();) {
+        size_t n = printable_utf8_at(bytes, i);
+        if (n > 1) {
+            out.append(reinterpret_cast<const char *>(bytes.data() + i), n);
+            i += n;
+        } else {
+            append_escaped(out, bytes[i]);
+            ++i;
+        }
+    }
     return out + '"';
 }
 

@@ -19,9 +19,12 @@ std::string hex_bytes(std::span<const uint8_t> bytes);
 // after "[N] " when a first byte N counts the characters or units after it.
 std::optional<std::string> as_text(std::span<const uint8_t> bytes);
 
-// A quoted literal of any bytes: printable ASCII as it stands, ", \ and
-// the usual controls escaped, other bytes as \xNN.
+// A quoted literal of any bytes: printable ASCII and UTF-8 as they stand,
+// ", \ and the usual controls escaped, other bytes as \xNN.
 std::string quoted(std::span<const uint8_t> bytes);
+
+// Appends the UTF-8 form of a code point (at most 0x10FFFF).
+void append_utf8(std::string &out, uint32_t cp);
 
 }  // namespace zel::inspect
 
