@@ -10,7 +10,7 @@ set -euo pipefail
 given_targets=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
 # The inspector's targets too: host builds only, so not in the ARM runs.
-[ -n "$given_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump"
+[ -n "$given_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump inspect_decode"
 
 seconds=${ZEL_FUZZ_SECONDS:-60}
 zel_fuzz_build

@@ -1,4 +1,5 @@
 #include "cli.hpp"
+#include "commands.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -140,23 +141,52 @@ int run_decode(const DecodeArgs &a, std::istream &in, std::ostream &out, std::os
         say(err, payload.error);
         return payload.status;
     }
-    if (payload.bytes.size() > std::numeric_limits<uint32_t>::max()) {
+    return decode_command(*l.tables, l.ref, payload.bytes, a.json, out, err);
+}
+
+int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::ostream &err) {
+    Loaded l = load(a.s, err);
+    if (!l.tables) return l.status;
+    if (l.status != kExitOk) return l.status;
+    Input text = read_file(a.file, in);
+    if (!text.ok) {
+        say(err, text.error);
+        return text.status;
+    }
+    return encode_command(*l.tables, l.ref, std::string(text.bytes.begin(), text.bytes.end()), a.hex, out,
+                          err);
+}
+
+void add_schema_options(CLI::App *cmd, SchemaArgs &a) {
+    cmd->add_option("--schema", a.schema, "The schema file (.zel) that describes the service")
+        ->required();
+    cmd->add_option("-I,--import-dir", a.import_dirs, "Another directory to look for imports in");
+    cmd->add_option("--message", a.message,
+                    "KIND:NAME, KIND request, response or indication (or 0, 1, 2), NAME a message "
+                    "name or id")
+        ->required();
+}
+
+}  // namespace
+
+int decode_command(const LiveTables &tables, const MessageRef &ref, std::span<const uint8_t> p, bool json,
+                   std::ostream &out, std::ostream &err) {
+    if (p.size() > std::numeric_limits<uint32_t>::max()) {
         say(err, "the payload is larger than a decode can take");
         return kExitBadData;
     }
-    const zelc::Image &image = l.tables->image();
-    const zelc::MessageEntry &m = l.ref.entry(image);
+    const zelc::Image &image = tables.image();
+    const zelc::MessageEntry &m = ref.entry(image);
     std::vector<uint8_t> c(std::max<uint32_t>(m.c_struct.size, 1));
-    const std::vector<uint8_t> &p = payload.bytes;
-    int32_t status = zel_idl_message_decode(root_service(*l.tables), l.ref.kind, l.ref.msg_id,
+    int32_t status = zel_idl_message_decode(root_service(tables), ref.kind, ref.msg_id,
                                             p.empty() ? nullptr : p.data(), static_cast<uint32_t>(p.size()),
                                             c.data(), static_cast<uint32_t>(c.size()));
     std::vector<TlvAt> tlvs = walk_tlvs(p);
-    std::string heading = describe(image, l.ref) + ": " + std::to_string(p.size()) +
+    std::string heading = describe(image, ref) + ": " + std::to_string(p.size()) +
                           (p.size() == 1 ? " byte" : " bytes");
     if (status != ZEL_IDL_OK) {
-        Diagnosis d = diagnose_decode(*l.tables, l.ref, p, status);
-        if (a.json) {
+        Diagnosis d = diagnose_decode(tables, ref, p, status);
+        if (json) {
             Json j = Json::object();
             j["error"] = diagnosis_json(d);
             out << dump_json(j) << '\n';
@@ -170,7 +200,7 @@ int run_decode(const DecodeArgs &a, std::istream &in, std::ostream &out, std::os
         return kExitBadData;
     }
     Value fields = read_message(image, m, c);
-    if (a.json) {
+    if (json) {
         out << dump_json(to_json(fields)) << '\n';
         return kExitOk;
     }
@@ -186,24 +216,17 @@ int run_decode(const DecodeArgs &a, std::istream &in, std::ostream &out, std::os
     return kExitOk;
 }
 
-int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::ostream &err) {
-    Loaded l = load(a.s, err);
-    if (!l.tables) return l.status;
-    if (l.status != kExitOk) return l.status;
-    Input text = read_file(a.file, in);
-    if (!text.ok) {
-        say(err, text.error);
-        return text.status;
-    }
+int encode_command(const LiveTables &tables, const MessageRef &ref, const std::string &json_text, bool hex,
+                   std::ostream &out, std::ostream &err) {
     Json fields;
     try {
-        fields = Json::parse(text.bytes.begin(), text.bytes.end());
+        fields = Json::parse(json_text);
     } catch (const Json::parse_error &e) {
         say(err, std::string("JSON input: ") + e.what());
         return kExitBadData;
     }
-    const zelc::Image &image = l.tables->image();
-    const zelc::MessageEntry &m = l.ref.entry(image);
+    const zelc::Image &image = tables.image();
+    const zelc::MessageEntry &m = ref.entry(image);
     std::vector<uint8_t> c(std::max<uint32_t>(m.c_struct.size, 1));
     std::string error;
     if (!write_message(image, m, fields, c, error)) {
@@ -212,9 +235,9 @@ int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::os
     }
     // The largest encoding the tables record, and room past it should they
     // be wrong.
-    std::vector<uint8_t> payload(size_t{l.ref.max_msg_len} + 65536);
+    std::vector<uint8_t> payload(size_t{ref.max_msg_len} + 65536);
     uint32_t length = 0;
-    int32_t status = zel_idl_message_encode(root_service(*l.tables), l.ref.kind, l.ref.msg_id, c.data(),
+    int32_t status = zel_idl_message_encode(root_service(tables), ref.kind, ref.msg_id, c.data(),
                                             static_cast<uint32_t>(c.size()), payload.data(),
                                             static_cast<uint32_t>(payload.size()), &length);
     if (status != ZEL_IDL_OK) {
@@ -222,7 +245,7 @@ int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::os
         return kExitBadData;
     }
     payload.resize(length);
-    if (a.hex) {
+    if (hex) {
         for (const TlvAt &t : walk_tlvs(payload))
             out << hex_bytes(std::span(payload).subspan(t.offset, t.end() - t.offset)) << '\n';
     } else {
@@ -230,18 +253,6 @@ int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::os
     }
     return kExitOk;
 }
-
-void add_schema_options(CLI::App *cmd, SchemaArgs &a) {
-    cmd->add_option("--schema", a.schema, "The schema file (.zel) that describes the service")
-        ->required();
-    cmd->add_option("-I,--import-dir", a.import_dirs, "Another directory to look for imports in");
-    cmd->add_option("--message", a.message,
-                    "KIND:NAME, KIND request, response or indication (or 0, 1, 2), NAME a message "
-                    "name or id")
-        ->required();
-}
-
-}  // namespace
 
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out,
         std::ostream &err) {
