@@ -147,7 +147,7 @@ public:
     std::optional<Image> run(const std::string &path, const std::string *text) {
         SourcePos none{path, 0, 0};
         std::optional<uint32_t> root = load(normalize(path), text, none);
-        if (!root || report_.failed()) return std::nullopt;
+        if (!root) return std::nullopt;
         image_.layout = options_.layout;
         image_.tables.resize(files_.size());
         type_state_.resize(files_.size());
