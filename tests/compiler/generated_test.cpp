@@ -14,6 +14,7 @@
 #include "example_service.h"
 #include "forms.zel.h"
 #include "forms_base.zel.h"
+#include "zel_idl_verify.h"
 #include "zelc/front.hpp"
 
 extern "C" uint32_t forms_check_calls;
@@ -86,6 +87,35 @@ TEST(GeneratedTables, HoldTheImageOfTheSchema) {
     expect_service(ex, ex.services[1], &example_service);
     expect_table(*table_named(ex, "example_common"), &example_common_table);
     EXPECT_EQ(forms_service.parent_service, &forms_base_service);
+}
+
+// Every generated service keeps every rule the tables keep, with the counts
+// of its table-bounds arrays.
+void expect_verified(const zel_idl_service_object *service, std::vector<zel_idl_table_bounds> bounds) {
+    zel_idl_verify_report report;
+    int32_t status = zel_idl_verify_service(service, bounds.data(), static_cast<uint32_t>(bounds.size()), &report);
+    EXPECT_EQ(status, ZEL_IDL_OK) << report.text << " kind " << report.kind << " id " << report.msg_id << " tlv "
+                                  << report.tlv_type << " byte " << report.byte_offset << " found " << report.found
+                                  << " needed " << report.needed;
+}
+
+TEST(GeneratedTables, PassTheTableVerifier) {
+    ASSERT_EQ(forms_table_bounds_count, 1u);
+    expect_verified(&forms_service, {forms_table_bounds[0], forms_base_table_bounds[0]});
+    expect_verified(&forms_base_service, {forms_base_table_bounds[0]});
+    expect_verified(&example_service,
+                    {example_table_bounds[0], example_base_table_bounds[0], example_common_table_bounds[0]});
+    expect_verified(&example_base_service, {example_base_table_bounds[0]});
+    // The bounds are the counts of the image.
+    zelc::Image im = forms_image();
+    const zelc::Table &t = im.tables[im.root_table];
+    EXPECT_EQ(forms_table_bounds[0].table, &forms_table);
+    EXPECT_EQ(forms_table_bounds[0].type_count, t.types.size());
+    EXPECT_EQ(forms_table_bounds[0].message_count, t.messages.size());
+    EXPECT_EQ(forms_table_bounds[0].ref_table_count, t.ref_tables.size());
+    EXPECT_EQ(forms_table_bounds[0].value_check_count, t.value_checks.size());
+    for (size_t i = 0; i < t.messages.size(); ++i)
+        EXPECT_EQ(forms_table_bounds[0].message_tlv_list_len[i], t.messages[i].tlv_list.size());
 }
 
 // Fills a structure to its bounds: every valid flag set, every count at its
