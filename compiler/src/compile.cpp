@@ -157,6 +157,7 @@ public:
         for (uint32_t f = 0; f < files_.size(); ++f) build_types(f);
         for (uint32_t f = 0; f < files_.size(); ++f) build_messages(f);
         for (uint32_t f = 0; f < files_.size(); ++f) build_service(f);
+        for (uint32_t f = 0; f < files_.size(); ++f) check_c_names(f);
         if (report_.failed()) return std::nullopt;
         image_.root_table = *root;
         image_.tables[*root].root = true;
@@ -1019,6 +1020,49 @@ private:
         m.max_msg_len = static_cast<uint32_t>(total);
         if (!ok) return std::nullopt;
         return m;
+    }
+
+    // Every name the C output declares is declared once.
+    void check_c_names(uint32_t f) {
+        const Table &t = image_.tables[f];
+        const std::string &p = t.prefix;
+        std::string P = upper(p) + "_";
+        std::map<std::string, std::string> taken;
+        auto claim = [&](const std::string &name, const std::string &what, const SourcePos &pos) {
+            auto [it, fresh] = taken.emplace(name, what);
+            if (!fresh)
+                report_.error(pos, "the C name '" + name + "' of " + what + " is also that of " + it->second +
+                                       "; rename one of them");
+        };
+        SourcePos file_pos{t.file, 0, 0};
+        for (const char *fixed : {"_table", "_service", "_table_bounds", "_table_bounds_count", "_names",
+                                  "_enum_names", "_types", "_messages", "_ref_tables", "_value_checks",
+                                  "_requests", "_responses", "_indications", "_type_elements_len",
+                                  "_message_tlv_list_len", "_type_names", "_message_names",
+                                  "_value_check_names"})
+            taken.emplace(p + fixed, "the generated tables");
+        for (const char *fixed : {"SERVICE_ID", "MAX_SERVICE_LEN", "KIND_REQUEST", "KIND_RESPONSE",
+                                  "KIND_INDICATION"})
+            taken.emplace(P + fixed, "the generated constants");
+        for (const Enum &e : t.enums) {
+            claim(e.c_name, "enum '" + e.name + "'", e.pos);
+            for (const EnumValue &v : e.values) claim(v.c_name, "constant '" + v.name + "'", e.pos);
+        }
+        for (const TypeEntry &te : t.types) {
+            claim(te.c_struct.c_name, "aggregate '" + te.name + "'", te.pos);
+            claim(te.c_struct.c_name + "_members", "aggregate '" + te.name + "'", te.pos);
+        }
+        for (const MessageEntry &m : t.messages) {
+            std::string what = std::string(kind_word(m.kind)) + " '" + m.name + "'";
+            claim(m.c_struct.c_name, what, m.pos);
+            std::string id = P + upper(m.name) + "_" + upper(kind_suffix(m.kind));
+            claim(id, what, m.pos);
+            claim(id + "_MAX_LEN", what, m.pos);
+        }
+        std::set<std::string> checks(t.value_checks.begin(), t.value_checks.end());
+        for (const std::string &fn : checks)
+            if (taken.count(fn)) report_.error(file_pos, "the value-check function '" + fn + "' has the C name of " +
+                                                             taken[fn]);
     }
 
     // --------------------------------------------------------------------

@@ -62,6 +62,8 @@ const Bad kBad[] = {
     {"enum value beyond its wire form", "enum e : u8 { A = 256 }", 2, 15, "does not fit the wire form u8"},
     {"enum wire form", "enum e : u32 { A }", 2, 10, "wire form is u8, i8, u16 or i16"},
     {"text array", "request r = 1 {\n  1: string<3> s[2];\n}", 3, 17, "a text cannot be an array"},
+    {"C names that meet", "struct a_req { u8 x; }\nrequest a = 1 { 1: u8 x; }", 3, 9, "the C name 's_a_req' of request 'a' is also that of aggregate 'a_req'"},
+    {"a name the tables take", "struct table { u8 x; }", 2, 8, "the C name 's_table' of aggregate 'table'"},
     {"syntax", "request r = 1 {\n  1 u8 a;\n}", 3, 5, "expected ':', found 'u8'"},
     {"stray character", "request r = 1 { 1: u8 a; } $", 2, 28, "unexpected character '$'"},
 };
