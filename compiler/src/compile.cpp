@@ -21,6 +21,8 @@ constexpr uint64_t kMaxBound = 65535;
 constexpr uint64_t kMaxOffset = 0xFFFFFF;
 constexpr uint64_t kMaxMsgLen = 65535;
 constexpr uint64_t kSaturate = uint64_t{1} << 40;
+// Deeper nesting is refused rather than risk the compiler's own stack.
+constexpr uint32_t kMaxNesting = 256;
 
 uint64_t sat_add(uint64_t a, uint64_t b) { return std::min(kSaturate, a + b); }
 uint64_t sat_mul(uint64_t a, uint64_t b) {
@@ -184,6 +186,7 @@ private:
     // Per file, per struct: the type contains a `count rest` member / ends in one.
     std::map<std::pair<uint32_t, uint32_t>, std::pair<bool, bool>> rest_info_;
     std::map<uint32_t, uint32_t> service_of_file_;
+    uint32_t depth_ = 0;  // aggregates being built, one inside the other
 
     // --------------------------------------------------------------------
     // Loading
@@ -258,25 +261,34 @@ private:
         uint32_t file, index;
     };
 
-    std::vector<Symbol> own_symbols(uint32_t f, const std::string &name) {
-        std::vector<Symbol> out;
-        const ast::File &a = files_[f].ast;
-        for (uint32_t i = 0; i < a.enums.size(); ++i)
-            if (a.enums[i].name == name) out.push_back({Symbol::Kind::enumeration, f, i});
-        for (uint32_t i = 0; i < a.structs.size(); ++i)
-            if (a.structs[i].name == name) out.push_back({Symbol::Kind::aggregate, f, i});
-        if (a.service && a.service->name == name) out.push_back({Symbol::Kind::service, f, 0});
-        return out;
+    // Per file, its top-level names, built on first use.
+    std::vector<std::map<std::string, std::vector<Symbol>>> symbols_;
+
+    const std::vector<Symbol> &own_symbols(uint32_t f, const std::string &name) {
+        static const std::vector<Symbol> none;
+        if (symbols_.size() != files_.size()) {
+            symbols_.assign(files_.size(), {});
+            for (uint32_t g = 0; g < files_.size(); ++g) {
+                const ast::File &a = files_[g].ast;
+                for (uint32_t i = 0; i < a.enums.size(); ++i)
+                    symbols_[g][a.enums[i].name].push_back({Symbol::Kind::enumeration, g, i});
+                for (uint32_t i = 0; i < a.structs.size(); ++i)
+                    symbols_[g][a.structs[i].name].push_back({Symbol::Kind::aggregate, g, i});
+                if (a.service) symbols_[g][a.service->name].push_back({Symbol::Kind::service, g, 0});
+            }
+        }
+        auto it = symbols_[f].find(name);
+        return it == symbols_[f].end() ? none : it->second;
     }
 
     // Looks name up from file f: its own declarations first, then those of
     // the files it imports.
     std::optional<Symbol> lookup(uint32_t f, const std::string &name, const SourcePos &pos) {
-        std::vector<Symbol> own = own_symbols(f, name);
+        const std::vector<Symbol> &own = own_symbols(f, name);
         if (!own.empty()) return own.front();
         std::vector<Symbol> found;
         for (uint32_t imp : files_[f].imports) {
-            std::vector<Symbol> s = own_symbols(imp, name);
+            const std::vector<Symbol> &s = own_symbols(imp, name);
             found.insert(found.end(), s.begin(), s.end());
         }
         if (found.empty()) {
@@ -697,7 +709,17 @@ private:
             return false;
         }
         if (state == 3) return false;  // failed before
+        if (depth_ >= kMaxNesting) {
+            report_.error(used_at, "aggregates nested more than " + std::to_string(kMaxNesting) + " deep");
+            state = 3;
+            return false;
+        }
         state = 1;
+        struct Depth {
+            uint32_t &d;
+            explicit Depth(uint32_t &v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        } depth_guard(depth_);
         Table &table = image_.tables[f];
         if (table.types.size() <= t) table.types.resize(t + 1);
         TypeEntry te;

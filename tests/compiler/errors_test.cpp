@@ -127,6 +127,16 @@ TEST(ZelcErrors, EveryErrorOfAFileInOneRun) {
     EXPECT_EQ(d.errors[3].line, 5u);
 }
 
+TEST(ZelcErrors, NestingBeyondTheLimitIsRefusedOnce) {
+    std::string text = std::string(kHead);
+    for (int i = 0; i < 300; ++i) text += "struct s" + std::to_string(i) + " { s" + std::to_string(i + 1) + " x; }\n";
+    text += "struct s300 { u8 x; }\n";
+    zelc::Diagnostics d = compile(text);
+    ASSERT_FALSE(d.errors.empty());
+    EXPECT_NE(d.errors[0].message.find("nested more than 256 deep"), std::string::npos);
+    EXPECT_EQ(compile(std::string(kHead) + "struct a { u8 x; }\nstruct b { a y; }\nstruct c { b z; }").errors.size(), 0u);
+}
+
 TEST(ZelcErrors, ReportShowsTheLineAndACaret) {
     zelc::Diagnostics d = compile(std::string(kHead) + "request r = 1 {\n\t17: u32 counter;\n}\n");
     ASSERT_EQ(d.errors.size(), 1u);
