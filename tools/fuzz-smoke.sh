@@ -7,12 +7,16 @@
 #   ZEL_FUZZ_SECONDS=60 tools/fuzz-smoke.sh
 #   ZEL_FUZZ_TARGETS="decode encode" tools/fuzz-smoke.sh
 set -euo pipefail
-given_targets=${ZEL_FUZZ_TARGETS:-}
+ZEL_FUZZ_TARGETS_GIVEN=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
-# The inspector's targets too: host builds only, so not in the ARM runs.
-[ -n "$given_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump inspect_decode"
 
 seconds=${ZEL_FUZZ_SECONDS:-60}
+# The schema compiler's front end runs too, briefly: it is a build tool.
+schema_seconds=${ZEL_FUZZ_SCHEMA_SECONDS:-15}
+[ -z "${ZEL_FUZZ_TARGETS_GIVEN:-}" ] && ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS schema"
+# And the payload inspector's, a tool as well (host builds only, not on ARM).
+inspect_seconds=${ZEL_FUZZ_INSPECT_SECONDS:-30}
+[ -z "${ZEL_FUZZ_TARGETS_GIVEN:-}" ] && ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump inspect_decode"
 zel_fuzz_build
 
 failed=0
@@ -20,7 +24,10 @@ zel_fuzz_summary_header
 for t in $ZEL_FUZZ_TARGETS; do
     work=$ZEL_FUZZ_BUILD/smoke/$t
     result=ok
-    zel_fuzz_run "$t" "$seconds" "$work" || { result="FAILED (see $work/log)"; failed=1; }
+    run_seconds=$seconds
+    [ "$t" = schema ] && run_seconds=$schema_seconds
+    [ "${t#inspect_}" != "$t" ] && run_seconds=$inspect_seconds
+    zel_fuzz_run "$t" "$run_seconds" "$work" || { result="FAILED (see $work/log)"; failed=1; }
     zel_fuzz_summary_line "$t" "$work" "$result"
 done
 if [ "$failed" -ne 0 ]; then

@@ -23,6 +23,8 @@ packages=(
   # benchmarks and their peer codecs
   libbenchmark-dev nanopb libnanopb-dev libprotobuf-c-dev protobuf-c-compiler
   valgrind
+  # ABI check of the shared object against its baseline (abidw, abidiff)
+  abigail-tools
   # command line and JSON of the tools (zel-inspect)
   libcli11-dev nlohmann-json3-dev
 )

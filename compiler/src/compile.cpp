@@ -21,6 +21,8 @@ constexpr uint64_t kMaxBound = 65535;
 constexpr uint64_t kMaxOffset = 0xFFFFFF;
 constexpr uint64_t kMaxMsgLen = 65535;
 constexpr uint64_t kSaturate = uint64_t{1} << 40;
+// Deeper nesting is refused rather than risk the compiler's own stack.
+constexpr uint32_t kMaxNesting = 256;
 
 uint64_t sat_add(uint64_t a, uint64_t b) { return std::min(kSaturate, a + b); }
 uint64_t sat_mul(uint64_t a, uint64_t b) {
@@ -147,7 +149,7 @@ public:
     std::optional<Image> run(const std::string &path, const std::string *text) {
         SourcePos none{path, 0, 0};
         std::optional<uint32_t> root = load(normalize(path), text, none);
-        if (!root || report_.failed()) return std::nullopt;
+        if (!root) return std::nullopt;
         image_.layout = options_.layout;
         image_.tables.resize(files_.size());
         type_state_.resize(files_.size());
@@ -157,6 +159,7 @@ public:
         for (uint32_t f = 0; f < files_.size(); ++f) build_types(f);
         for (uint32_t f = 0; f < files_.size(); ++f) build_messages(f);
         for (uint32_t f = 0; f < files_.size(); ++f) build_service(f);
+        for (uint32_t f = 0; f < files_.size(); ++f) check_c_names(f);
         if (report_.failed()) return std::nullopt;
         image_.root_table = *root;
         image_.tables[*root].root = true;
@@ -183,6 +186,7 @@ private:
     // Per file, per struct: the type contains a `count rest` member / ends in one.
     std::map<std::pair<uint32_t, uint32_t>, std::pair<bool, bool>> rest_info_;
     std::map<uint32_t, uint32_t> service_of_file_;
+    uint32_t depth_ = 0;  // aggregates being built, one inside the other
 
     // --------------------------------------------------------------------
     // Loading
@@ -257,25 +261,34 @@ private:
         uint32_t file, index;
     };
 
-    std::vector<Symbol> own_symbols(uint32_t f, const std::string &name) {
-        std::vector<Symbol> out;
-        const ast::File &a = files_[f].ast;
-        for (uint32_t i = 0; i < a.enums.size(); ++i)
-            if (a.enums[i].name == name) out.push_back({Symbol::Kind::enumeration, f, i});
-        for (uint32_t i = 0; i < a.structs.size(); ++i)
-            if (a.structs[i].name == name) out.push_back({Symbol::Kind::aggregate, f, i});
-        if (a.service && a.service->name == name) out.push_back({Symbol::Kind::service, f, 0});
-        return out;
+    // Per file, its top-level names, built on first use.
+    std::vector<std::map<std::string, std::vector<Symbol>>> symbols_;
+
+    const std::vector<Symbol> &own_symbols(uint32_t f, const std::string &name) {
+        static const std::vector<Symbol> none;
+        if (symbols_.size() != files_.size()) {
+            symbols_.assign(files_.size(), {});
+            for (uint32_t g = 0; g < files_.size(); ++g) {
+                const ast::File &a = files_[g].ast;
+                for (uint32_t i = 0; i < a.enums.size(); ++i)
+                    symbols_[g][a.enums[i].name].push_back({Symbol::Kind::enumeration, g, i});
+                for (uint32_t i = 0; i < a.structs.size(); ++i)
+                    symbols_[g][a.structs[i].name].push_back({Symbol::Kind::aggregate, g, i});
+                if (a.service) symbols_[g][a.service->name].push_back({Symbol::Kind::service, g, 0});
+            }
+        }
+        auto it = symbols_[f].find(name);
+        return it == symbols_[f].end() ? none : it->second;
     }
 
     // Looks name up from file f: its own declarations first, then those of
     // the files it imports.
     std::optional<Symbol> lookup(uint32_t f, const std::string &name, const SourcePos &pos) {
-        std::vector<Symbol> own = own_symbols(f, name);
+        const std::vector<Symbol> &own = own_symbols(f, name);
         if (!own.empty()) return own.front();
         std::vector<Symbol> found;
         for (uint32_t imp : files_[f].imports) {
-            std::vector<Symbol> s = own_symbols(imp, name);
+            const std::vector<Symbol> &s = own_symbols(imp, name);
             found.insert(found.end(), s.begin(), s.end());
         }
         if (found.empty()) {
@@ -696,7 +709,17 @@ private:
             return false;
         }
         if (state == 3) return false;  // failed before
+        if (depth_ >= kMaxNesting) {
+            report_.error(used_at, "aggregates nested more than " + std::to_string(kMaxNesting) + " deep");
+            state = 3;
+            return false;
+        }
         state = 1;
+        struct Depth {
+            uint32_t &d;
+            explicit Depth(uint32_t &v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        } depth_guard(depth_);
         Table &table = image_.tables[f];
         if (table.types.size() <= t) table.types.resize(t + 1);
         TypeEntry te;
@@ -1019,6 +1042,49 @@ private:
         m.max_msg_len = static_cast<uint32_t>(total);
         if (!ok) return std::nullopt;
         return m;
+    }
+
+    // Every name the C output declares is declared once.
+    void check_c_names(uint32_t f) {
+        const Table &t = image_.tables[f];
+        const std::string &p = t.prefix;
+        std::string P = upper(p) + "_";
+        std::map<std::string, std::string> taken;
+        auto claim = [&](const std::string &name, const std::string &what, const SourcePos &pos) {
+            auto [it, fresh] = taken.emplace(name, what);
+            if (!fresh)
+                report_.error(pos, "the C name '" + name + "' of " + what + " is also that of " + it->second +
+                                       "; rename one of them");
+        };
+        SourcePos file_pos{t.file, 0, 0};
+        for (const char *fixed : {"_table", "_service", "_table_bounds", "_table_bounds_count", "_names",
+                                  "_enum_names", "_types", "_messages", "_ref_tables", "_value_checks",
+                                  "_requests", "_responses", "_indications", "_type_elements_len",
+                                  "_message_tlv_list_len", "_type_names", "_message_names",
+                                  "_value_check_names"})
+            taken.emplace(p + fixed, "the generated tables");
+        for (const char *fixed : {"SERVICE_ID", "MAX_SERVICE_LEN", "KIND_REQUEST", "KIND_RESPONSE",
+                                  "KIND_INDICATION"})
+            taken.emplace(P + fixed, "the generated constants");
+        for (const Enum &e : t.enums) {
+            claim(e.c_name, "enum '" + e.name + "'", e.pos);
+            for (const EnumValue &v : e.values) claim(v.c_name, "constant '" + v.name + "'", e.pos);
+        }
+        for (const TypeEntry &te : t.types) {
+            claim(te.c_struct.c_name, "aggregate '" + te.name + "'", te.pos);
+            claim(te.c_struct.c_name + "_members", "aggregate '" + te.name + "'", te.pos);
+        }
+        for (const MessageEntry &m : t.messages) {
+            std::string what = std::string(kind_word(m.kind)) + " '" + m.name + "'";
+            claim(m.c_struct.c_name, what, m.pos);
+            std::string id = P + upper(m.name) + "_" + upper(kind_suffix(m.kind));
+            claim(id, what, m.pos);
+            claim(id + "_MAX_LEN", what, m.pos);
+        }
+        std::set<std::string> checks(t.value_checks.begin(), t.value_checks.end());
+        for (const std::string &fn : checks)
+            if (taken.count(fn)) report_.error(file_pos, "the value-check function '" + fn + "' has the C name of " +
+                                                             taken[fn]);
     }
 
     // --------------------------------------------------------------------
