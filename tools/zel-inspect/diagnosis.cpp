@@ -74,7 +74,7 @@ Diagnosis diagnose_decode(const LiveTables &tables, const MessageRef &ref, std::
                        " left, too few for a 3-byte TLV header";
         } else if (!t.whole()) {
             d.detail = "its length is " + std::to_string(t.length) + ", " + std::to_string(t.value_bytes) +
-                       " bytes follow its header";
+                       (t.value_bytes == 1 ? " byte follows" : " bytes follow") + " its header";
         } else if (status == ZEL_IDL_E_TLV_REPEATED) {
             for (size_t j = 0; j < k; ++j)
                 if (tlvs[j].type == t.type) {
@@ -83,8 +83,6 @@ Diagnosis diagnose_decode(const LiveTables &tables, const MessageRef &ref, std::
                 }
         } else if (status == ZEL_IDL_E_TLV_UNKNOWN) {
             d.detail = "the message does not list this type, and types below 16 cannot be skipped";
-        } else if (status == ZEL_IDL_E_TOO_MANY) {
-            d.detail = "a count or text length in its value is above its bound";
         } else if (status == ZEL_IDL_E_LENGTH) {
             d.detail = "its value does not fit its element: too few bytes, bytes left over, or a count "
                        "that does not match";

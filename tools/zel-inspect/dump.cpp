@@ -75,7 +75,7 @@ DumpSummary dump_payload(std::span<const uint8_t> payload, std::ostream &out) {
         } else {
             if (!t.whole())
                 s.problem = "TLV " + type + " says " + plural(t.length, "value byte", "value bytes") + ", " +
-                            std::to_string(t.value_bytes) + " follow its header";
+                            plural(t.value_bytes, "follows", "follow") + " its header";
             value_rows(out, c, t.offset, type, std::to_string(t.length),
                        payload.subspan(t.offset + kTlvHeaderSize, t.value_bytes));
         }
