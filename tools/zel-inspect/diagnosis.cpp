@@ -6,6 +6,11 @@
 #include "tlv_walk.hpp"
 #include "zel_idl.h"
 
+#if __has_include("zel_idl_diag.h")
+#include "zel_idl_diag.h"
+#define ZEL_INSPECT_LIBRARY_DIAG 1
+#endif
+
 namespace zel::inspect {
 
 namespace {
@@ -39,7 +44,69 @@ int32_t decode_prefix(const LiveTables &tables, const MessageRef &ref, std::span
                                   static_cast<uint32_t>(length), c.data(), static_cast<uint32_t>(c.size()));
 }
 
+bool is_aggregate_array(const zelc::Element &e) {
+    return (e.flags & ZEL_IDL_T_MASK) == ZEL_IDL_T_STRUCT && (e.flags & ZEL_IDL_F_ARRAY) != 0;
+}
+
+void name_tlv(Diagnosis &d, const zelc::MessageEntry &m, const std::vector<TlvAt> &tlvs) {
+    for (size_t k = 0; k < tlvs.size(); ++k)
+        if (tlvs[k].offset == d.tlv_offset) d.tlv_index = k;
+    if (d.tlv_type >= 0)
+        if (const zelc::Tlv *l = listed(m, d.tlv_type)) d.tlv_name = l->element.name;
+}
+
+#ifdef ZEL_INSPECT_LIBRARY_DIAG
+// The library's own record of where the decode failed, when it has one
+// for this very failure.
+bool from_library(Diagnosis &d, const LiveTables &tables, const MessageRef &ref, std::span<const uint8_t> payload,
+                  const std::vector<TlvAt> &tlvs) {
+    const zelc::MessageEntry &m = ref.entry(tables.image());
+    std::vector<uint8_t> c(std::max<uint32_t>(m.c_struct.size, 1));
+    zel_idl_diag rec{};
+    const zel_idl_service_object *service = tables.service(static_cast<uint32_t>(tables.image().root_service));
+    int32_t status = zel_idl_message_decode_diag(service, ref.kind, ref.msg_id,
+                                                 payload.empty() ? nullptr : payload.data(),
+                                                 static_cast<uint32_t>(payload.size()), c.data(),
+                                                 static_cast<uint32_t>(c.size()), &rec);
+    if (status != d.status || rec.where < ZEL_IDL_DIAG_TLV || rec.where > ZEL_IDL_DIAG_ELEMENT ||
+        rec.tlv_offset == ZEL_IDL_DIAG_NONE)
+        return false;
+    d.located = true;
+    d.tlv_offset = rec.tlv_offset;
+    d.tlv_type = rec.tlv_type == ZEL_IDL_DIAG_NONE ? -1 : static_cast<int>(rec.tlv_type);
+    name_tlv(d, m, tlvs);
+    if (rec.check) d.check = rec.check;
+    if (rec.where == ZEL_IDL_DIAG_ELEMENT) {
+        if (rec.offset != ZEL_IDL_DIAG_NONE) d.element_offset = rec.offset;
+        std::vector<PathStep> steps;
+        for (uint32_t k = 0; k < rec.depth && k < ZEL_IDL_DIAG_MAX_DEPTH; ++k)
+            steps.push_back({rec.path[k].member, rec.path[k].item});
+        d.path = member_path(tables.image(), m, d.tlv_type, steps, rec.depth > ZEL_IDL_DIAG_MAX_DEPTH);
+    }
+    return true;
+}
+#endif
+
 }  // namespace
+
+std::string member_path(const zelc::Image &image, const zelc::MessageEntry &message, int tlv_type,
+                        const std::vector<PathStep> &steps, bool deeper) {
+    const zelc::Tlv *tlv = listed(message, tlv_type);
+    if (!tlv) return "?";
+    std::string path = tlv->element.name;
+    const zelc::Element *e = &tlv->element;
+    for (const PathStep &step : steps) {
+        if ((e->flags & ZEL_IDL_T_MASK) != ZEL_IDL_T_STRUCT || e->ref_table >= image.tables.size() ||
+            e->ref_type >= image.tables[e->ref_table].types.size())
+            return path + ".?";
+        if (is_aggregate_array(*e)) path += "[" + std::to_string(step.item) + "]";
+        const zelc::TypeEntry &t = image.tables[e->ref_table].types[e->ref_type];
+        if (step.member >= t.members.size()) return path + ".?";
+        e = &t.members[step.member];
+        path += "." + e->name;
+    }
+    return deeper ? path + "..." : path;
+}
 
 Diagnosis diagnose_decode(const LiveTables &tables, const MessageRef &ref, std::span<const uint8_t> payload,
                           int32_t status) {
@@ -58,18 +125,18 @@ Diagnosis diagnose_decode(const LiveTables &tables, const MessageRef &ref, std::
         return d;
     }
 
+#ifdef ZEL_INSPECT_LIBRARY_DIAG
+    if (from_library(d, tables, ref, payload, tlvs)) return d;
+#endif
     std::vector<uint8_t> c(std::max<uint32_t>(m.c_struct.size, 1));
     for (size_t k = 0; k < tlvs.size(); ++k) {
         if (decode_prefix(tables, ref, payload, tlvs[k].end(), c) != status) continue;
         const TlvAt &t = tlvs[k];
         d.located = true;
-        d.tlv_index = k;
         d.tlv_offset = t.offset;
-        d.tlv_type = t.type;
-        if (const zelc::Tlv *l = listed(m, t.type)) d.tlv_name = l->element.name;
+        d.tlv_type = t.header_cut ? -1 : t.type;
+        name_tlv(d, m, tlvs);
         if (t.header_cut) {
-            d.tlv_type = -1;
-            d.tlv_name.clear();
             d.detail = std::to_string(t.value_bytes) + (t.value_bytes == 1 ? " byte" : " bytes") +
                        " left, too few for a 3-byte TLV header";
         } else if (!t.whole()) {

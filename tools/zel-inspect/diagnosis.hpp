@@ -1,9 +1,12 @@
 // What is known about a failed decode, and how it is shown.
 //
-// The status comes from the library. The failing TLV is found by decoding
-// the payload's prefixes through the library: the decoder stops at the
-// first TLV that fails and checks the mandatory TLVs only at the end, so
-// the shortest prefix that ends with the same status ends with that TLV.
+// The status comes from the library. Where the library notes failure
+// locations (zel_idl_diag.h), its record gives the TLV, the element's
+// offset, the member path and the check. Otherwise the failing TLV is found
+// by decoding the payload's prefixes through the library: the decoder
+// stops at the first TLV that fails and checks the mandatory TLVs only at
+// the end, so the shortest prefix that fails with the same status ends
+// with that TLV.
 #ifndef ZEL_INSPECT_DIAGNOSIS_HPP
 #define ZEL_INSPECT_DIAGNOSIS_HPP
 
@@ -36,6 +39,21 @@ struct Diagnosis {
     std::string path;
     std::string check;
 };
+
+// One level of a member path: the member's place in its aggregate's member
+// list (a member whose count travels apart counts twice) and the item of
+// the aggregate array it is in (0 when the aggregate is no array).
+struct PathStep {
+    uint32_t member = 0;
+    uint32_t item = 0;
+};
+
+// The path from TLV tlv_type's value down through the steps, by name:
+// "routes[1].gateway.port"; "..." marks levels past the steps given
+// (deeper than a record holds). Steps that the tables cannot hold end the
+// path with "?".
+std::string member_path(const zelc::Image &image, const zelc::MessageEntry &message, int tlv_type,
+                        const std::vector<PathStep> &steps, bool deeper);
 
 Diagnosis diagnose_decode(const LiveTables &tables, const MessageRef &message,
                           std::span<const uint8_t> payload, int32_t status);
