@@ -1,5 +1,6 @@
 // Whole commands, in process: exit status, standard output against its
 // golden file, and the message on standard error.
+#include "diagnosis.hpp"
 #include "inspect_harness.hpp"
 
 namespace zel::inspect::test {
@@ -41,7 +42,7 @@ TEST_P(Command, MatchesGoldenOutput) {
     if (c.golden == nullptr)
         EXPECT_EQ(r.out, "");
     else
-        expect_golden(std::string(c.golden) + ".out", r.out);
+        expect_golden(c.golden, r.out, library_notes_failures());
 }
 
 const Case kCases[] = {
@@ -86,6 +87,9 @@ const Case kCases[] = {
      "decode failed: E_TLV_UNKNOWN (-49) at offset 7"},
     {"decode_missing", "decode_missing", {"decode", "--schema", "examples/device.zel", "--message",
      "request:set_config", "--hex", "payloads/missing.hex"}, nullptr, 1, "E_TLV_MISSING (-46)"},
+    {"decode_route_cut", "decode_route_cut", {"decode", "--schema", "examples/device.zel", "--message",
+     "request:set_config", "--hex", "payloads/route_cut.hex"}, nullptr, 1,
+     "decode failed: E_LENGTH (-45) at offset 22"},
     {"decode_left_over", "decode_left_over", {"decode", "--schema", "examples/device.zel", "--message",
      "request:get_config", "--hex", "payloads/left_over.hex"}, nullptr, 1,
      "decode failed: E_LENGTH (-45) at offset 0"},

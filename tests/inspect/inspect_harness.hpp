@@ -46,8 +46,15 @@ inline std::string read_text(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline void expect_golden(const std::string &name, const std::string &actual) {
-    std::string path = data_path("golden/" + name);
+// NAME.out, or NAME.diag.out where the library notes failure locations and
+// the output then differs.
+inline void expect_golden(const std::string &name, const std::string &actual, bool library_diag) {
+    std::string path = data_path("golden/" + name + ".out");
+    if (library_diag) {
+        std::string plain = path;
+        path = data_path("golden/" + name + ".diag.out");
+        if (std::ifstream(path).good() == false && read_text(plain) == actual) path = plain;
+    }
     const char *update = std::getenv("ZEL_INSPECT_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         std::ofstream(path, std::ios::binary) << actual;

@@ -81,13 +81,23 @@ bool from_library(Diagnosis &d, const LiveTables &tables, const MessageRef &ref,
         std::vector<PathStep> steps;
         for (uint32_t k = 0; k < rec.depth && k < ZEL_IDL_DIAG_MAX_DEPTH; ++k)
             steps.push_back({rec.path[k].member, rec.path[k].item});
-        d.path = member_path(tables.image(), m, d.tlv_type, steps, rec.depth > ZEL_IDL_DIAG_MAX_DEPTH);
+        // A path is worth a line only below the TLV's value itself.
+        if (!steps.empty())
+            d.path = member_path(tables.image(), m, d.tlv_type, steps, rec.depth > ZEL_IDL_DIAG_MAX_DEPTH);
     }
     return true;
 }
 #endif
 
 }  // namespace
+
+bool library_notes_failures() {
+#ifdef ZEL_INSPECT_LIBRARY_DIAG
+    return true;
+#else
+    return false;
+#endif
+}
 
 std::string member_path(const zelc::Image &image, const zelc::MessageEntry &message, int tlv_type,
                         const std::vector<PathStep> &steps, bool deeper) {

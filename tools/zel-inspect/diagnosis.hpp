@@ -40,6 +40,9 @@ struct Diagnosis {
     std::string check;
 };
 
+// Whether this build asks the library for its failure record.
+bool library_notes_failures();
+
 // One level of a member path: the member's place in its aggregate's member
 // list (a member whose count travels apart counts twice) and the item of
 // the aggregate array it is in (0 when the aggregate is no array).
