@@ -70,6 +70,9 @@ const Case kCases[] = {
      "indication:link_state", "--hex", "payloads/link_state.hex"}, nullptr, 0, ""},
     {"decode_inherited", "decode_inherited", {"decode", "--schema", "examples/device.zel", "--message",
      "ind:heartbeat", "--hex", "payloads/heartbeat.hex"}, nullptr, 0, ""},
+    // -I takes one directory: the payload file after it stays the payload
+    {"decode_import_dir", "decode_inherited", {"decode", "--schema", "examples/device.zel", "--message",
+     "ind:heartbeat", "--hex", "-I", "examples/", "payloads/heartbeat.hex"}, nullptr, 0, ""},
     {"decode_failed_response", "decode_failed_response", {"decode", "--schema", "examples/device.zel",
      "--message", "response:get_config", "--hex", "payloads/get_config_failed.hex"}, nullptr, 0, ""},
     // decode: what fails, where

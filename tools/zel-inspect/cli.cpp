@@ -160,7 +160,9 @@ int run_encode(const EncodeArgs &a, std::istream &in, std::ostream &out, std::os
 void add_schema_options(CLI::App *cmd, SchemaArgs &a) {
     cmd->add_option("--schema", a.schema, "The schema file (.zel) that describes the service")
         ->required();
-    cmd->add_option("-I,--import-dir", a.import_dirs, "Another directory to look for imports in");
+    // One directory a time, so that a payload file named after it stays the payload.
+    cmd->add_option("-I,--import-dir", a.import_dirs, "Another directory to look for imports in (repeatable)")
+        ->allow_extra_args(false);
     cmd->add_option("--message", a.message,
                     "KIND:NAME, KIND request, response or indication (or 0, 1, 2), NAME a message "
                     "name or id")

@@ -319,8 +319,7 @@ private:
             sv = v.get<int64_t>();
             negative = sv < 0;
             uv = static_cast<uint64_t>(sv);
-        } else if (v.is_string() && parse_hex_number(v.get<std::string>(), uv)) {
-        } else {
+        } else if (!v.is_string() || !parse_hex_number(v.get<std::string>(), uv)) {
             return fail(path, en ? wanted : "a " + wanted + " number", v);
         }
         bool fits = negative ? sv >= lo : uv <= hi;
