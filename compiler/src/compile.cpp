@@ -953,6 +953,12 @@ private:
                     report_.error(t.pos, "TLV type " + std::to_string(t.type) + " is above 255");
                     ok = false;
                 }
+                if (md.kind == 1 && t.type == 2) {
+                    // The decoder reads the first byte of a response's TLV 2 as the result.
+                    report_.error(t.pos, "in a response, TLV type 2 is the standard response's; write "
+                                         "'result NAME;' or pick another type");
+                    ok = false;
+                }
                 res[i] = resolve(f, t.element, false);
                 if (!res[i]) ok = false;
             }
