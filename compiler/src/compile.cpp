@@ -922,7 +922,6 @@ private:
         std::map<uint64_t, SourcePos> types;
         bool have_result = false;
         std::vector<std::optional<Resolved>> res(md.tlvs.size());
-        std::vector<ast::ElementDecl> std_decls(md.tlvs.size());
         for (size_t i = 0; i < md.tlvs.size(); ++i) {
             const ast::TlvDecl &t = md.tlvs[i];
             if (t.standard_response) {
