@@ -55,6 +55,7 @@ const Bad kBad[] = {
     {"split count of a fixed array", "struct p {\n  count a;\n  u8 a[3];\n}", 3, 9, "is not a variable array"},
     {"split count after its array", "struct p {\n  u8 a[..3];\n  count a;\n}", 4, 9, "needs a later member 'a'"},
     {"message too long", "request r = 1 {\n  1: u64 a[60000];\n}", 2, 9, "more than the 65535"},
+    {"offset beyond three bytes", "struct a { u8 x[65535]; }\nstruct b { a p[300]; u8 z; }", 3, 25, "beyond the 16777215 a descriptor reaches"},
     {"result outside a response", "request r = 1 {\n  result res;\n}", 3, 3, "belongs in a response"},
     {"result beside a TLV of type 2", "response r = 1 {\n  result res;\n  2: u8 x;\n}", 4, 3, "TLV type 2 is the standard response's"},
     {"type 2 in a response", "response r = 1 {\n  2: optional u8 x;\n}", 3, 3, "TLV type 2 is the standard response's"},
