@@ -2,6 +2,7 @@
 // checks every rule the tables keep, lays out the C structures and builds
 // the descriptors, TLV lists, tables and service objects.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -89,13 +90,23 @@ std::string normalize(const std::string &path) {
     return out.empty() ? "." : out;
 }
 
+// Schema files are text of a sensible size; a directory, a device that never
+// ends or a huge file is refused rather than read.
+constexpr size_t kMaxFileSize = 64u << 20;
+
 std::optional<std::string> read_file(const std::string &path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxFileSize) return std::nullopt;
+    }
     if (in.bad()) return std::nullopt;
-    return ss.str();
+    return text;
 }
 
 const char *kind_word(uint32_t kind) {
@@ -205,7 +216,7 @@ private:
         }
         std::optional<std::string> content = text ? std::optional<std::string>(*text) : read(path);
         if (!content) {
-            report_.error(from, "cannot read '" + path + "'");
+            report_.error(from, "cannot read '" + path + "' (not a readable file of at most 64 MiB)");
             return std::nullopt;
         }
         report_.add_source(path, *content);
@@ -922,7 +933,6 @@ private:
         std::map<uint64_t, SourcePos> types;
         bool have_result = false;
         std::vector<std::optional<Resolved>> res(md.tlvs.size());
-        std::vector<ast::ElementDecl> std_decls(md.tlvs.size());
         for (size_t i = 0; i < md.tlvs.size(); ++i) {
             const ast::TlvDecl &t = md.tlvs[i];
             if (t.standard_response) {
@@ -951,6 +961,12 @@ private:
                     ok = false;
                 } else if (t.type > 255) {
                     report_.error(t.pos, "TLV type " + std::to_string(t.type) + " is above 255");
+                    ok = false;
+                }
+                if (md.kind == 1 && t.type == 2) {
+                    // The decoder reads the first byte of a response's TLV 2 as the result.
+                    report_.error(t.pos, "in a response, TLV type 2 is the standard response's; write "
+                                         "'result NAME;' or pick another type");
                     ok = false;
                 }
                 res[i] = resolve(f, t.element, false);

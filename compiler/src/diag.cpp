@@ -29,6 +29,9 @@ void Reporter::error(const SourcePos &pos, const std::string &message) {
             d.source_line = text.substr(start, end == std::string::npos ? std::string::npos
                                                                         : end - start);
             if (!d.source_line.empty() && d.source_line.back() == '\r') d.source_line.pop_back();
+            // Shown on a terminal: control bytes become '?'.
+            for (char &c : d.source_line)
+                if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
         }
     }
     diags_.errors.push_back(std::move(d));

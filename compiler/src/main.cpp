@@ -17,7 +17,8 @@ const char kUsage[] =
     "  --names            also emit the names table (zel_idl_names.h)\n"
     "  --no-table-bounds  leave out the table-bounds array (zel_idl_verify.h)\n"
     "  --depfile FILE     write the schema files read, as a make rule\n"
-    "  --check            check the schema, write nothing\n";
+    "  --check            check the schema, write nothing\n"
+    "  --version          print the version\n";
 
 int usage(const char *problem) {
     if (problem) std::fprintf(stderr, "zelc: %s\n", problem);
@@ -80,6 +81,9 @@ int main(int argc, char **argv) {
             c.table_bounds = false;
         } else if (a == "--check") {
             check_only = true;
+        } else if (a == "--version") {
+            std::printf("zelc %s\n", ZELC_VERSION);
+            return 0;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -30,3 +30,4 @@ run(2)
 run(2 --frobnicate ${DIR}/forms.zel)
 run(2 -o)
 run(1 ${OUT}/no-such-file.zel)
+run(1 ${OUT})  # a directory is no schema
