@@ -131,6 +131,31 @@ void dirty_stack(uint8_t pattern) {
     dirty_frame<4600>(pattern);
 }
 
+// The entry points that take the caller's frame, each under a frame of its
+// own here, so that nothing of the callers' lives across the jump.
+int32_t decode_v6(const zel_idl_service_object *s, uint32_t kind, uint32_t msg_id,
+                  const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct, uint32_t c_len) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_message_decode_v6(s, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_len, &frame);
+    return ZEL_IDL_OK;
+}
+
+int32_t find_msg(const zel_idl_service_object *s, uint32_t kind, uint32_t msg_id,
+                 const zel_idl_type_table_object **holder, const zel_idl_message_entry **entry) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    *entry = zel_idl_find_msg(s, kind, msg_id, &frame, holder);
+    return ZEL_IDL_OK;
+}
+
+int32_t verify_mandatory(const uint8_t *list, const uint8_t *seen) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_decode_verify_mandatory(list, seen, &frame);
+    return ZEL_IDL_OK;
+}
+
 // ---------------------------------------------------------------------------
 // Choosing what to call.
 // ---------------------------------------------------------------------------
@@ -354,16 +379,9 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
     dirty_stack(ops.byte());
     {
         CheckLogScope scope(&log);
-        if (v6 && t.kind <= 2 && c_struct != nullptr) {
-            zel_idl_error_frame frame;
-            if (ZEL_IDL_ABORTED(&frame)) {
-                status = ZEL_IDL_FRAME_STATUS(&frame);
-            } else {
-                zel_idl_message_decode_v6(g.service(t.start), t.kind, t.msg_id, msg_buf,
-                                          static_cast<uint32_t>(payload.size()), c_struct, call.c_len,
-                                          &frame);
-                status = ZEL_IDL_OK;
-            }
+        if (v6 && c_struct != nullptr) {
+            status = decode_v6(g.service(t.start), t.kind, t.msg_id, msg_buf,
+                               static_cast<uint32_t>(payload.size()), c_struct, call.c_len);
         } else {
             status = zel_idl_message_decode(g.service(t.start), t.kind, t.msg_id, msg_buf,
                                             static_cast<uint32_t>(payload.size()), c_struct, call.c_len);
@@ -424,15 +442,9 @@ void run_queries(const GeneratedTables &g, ByteSource &ops) {
         if (st != ZEL_IDL_E_ARGUMENT) fail("kind above 2 refused", st, 0, ZEL_IDL_E_ARGUMENT, 0);
     }
     {
-        zel_idl_error_frame frame;
         const zel_idl_type_table_object *holder = nullptr;
         const zel_idl_message_entry *entry = nullptr;
-        int32_t fst = ZEL_IDL_OK;
-        if (ZEL_IDL_ABORTED(&frame)) {
-            fst = ZEL_IDL_FRAME_STATUS(&frame);
-        } else {
-            entry = zel_idl_find_msg(s, t.kind, t.msg_id, &frame, ops.chance(128) ? nullptr : &holder);
-        }
+        const int32_t fst = find_msg(s, t.kind, t.msg_id, ops.chance(128) ? nullptr : &holder, &entry);
         if (fst != want) fail("find_msg status equals the model's", fst, 0, want, 0);
         if (fst == ZEL_IDL_OK && (entry != t.entry || (holder != nullptr && holder != t.holder)))
             fail("find_msg finds the model's entry", fst, 0, want, 0);
@@ -489,13 +501,7 @@ void run_tlv_list(const GeneratedTables &g, ByteSource &ops) {
     const bool all_seen = ops.chance(128);
     for (unsigned i = 0; i < 256; ++i) seen[i] = all_seen ? 1 : static_cast<uint8_t>(ops.byte() & 1u);
     if (!all_seen && ops.chance(128)) seen[ops.below(16)] = 0;
-    zel_idl_error_frame frame;
-    int32_t st = ZEL_IDL_OK;
-    if (ZEL_IDL_ABORTED(&frame)) {
-        st = ZEL_IDL_FRAME_STATUS(&frame);
-    } else {
-        zel_idl_decode_verify_mandatory(list, seen, &frame);
-    }
+    const int32_t st = verify_mandatory(list, seen);
     const int32_t want_st = reference_verify_mandatory(list, seen);
     if (st != want_st) {
         char line[96];
