@@ -40,7 +40,8 @@ uint64_t element_max_wire(const Descriptor &d, int32_t tlv_mode, uint64_t struct
     if (!d.has(ZEL_IDL_F_ARRAY)) return item;
     uint64_t prefix = 0;
     if (d.type() == ZEL_IDL_T_STRING) {
-        if (tlv_mode == -1 && !d.has(ZEL_IDL_F_SPLIT_DATA)) prefix = prefix_width(d.flags);
+        if (tlv_mode == -1 && !d.has(ZEL_IDL_F_SPLIT_DATA | ZEL_IDL_F_COUNT_FROM_TLV))
+            prefix = prefix_width(d.flags);
     } else {
         constexpr uint32_t kPrefixMask =
             ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_F_COUNT_FROM_TLV | ZEL_IDL_F_SPLIT_DATA;

@@ -505,6 +505,25 @@ TEST(VerifyMaxLength, IsWhatTheFullestStructureEncodesTo) {
     EXPECT_EQ(r.needed, sound_max_len());
 }
 
+// A text member that takes its count from the TLV's length is sent without
+// a length prefix, and its largest encoding counts none.
+TEST(VerifyMaxLength, ATextCountedFromTheTlvHasNoPrefix) {
+    Tables t;
+    const uint32_t tail = t.own.add_type(
+        10, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
+                     desc(string(4, 5, ZEL_IDL_F_COUNT_FROM_TLV))}));
+    t.message(10, one(structure(0, struct_ref(0, tail))), 0, 1, 3 + 4 + 5);
+    t.max_service_len = 3 + 4 + 5;
+    zel_idl_verify_report r;
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+    const uint8_t c[10] = {1, 2, 3, 4, 'a', 'b', 'c', 'd', 'e', 0};
+    uint8_t out[32];
+    uint32_t len = 0;
+    ASSERT_EQ(zel_idl_message_encode(t.object(), 0, 1, c, sizeof c, out, sizeof out, &len),
+              ZEL_IDL_OK);
+    EXPECT_EQ(len, 3u + 4 + 5);
+}
+
 TEST(VerifySound, TheExampleServicesAloneAndLinked) {
     zel_idl_verify_report r;
     EXPECT_EQ(zel_idl_verify_service(&zel_example_base_service, nullptr, 0, &r), ZEL_IDL_OK)
