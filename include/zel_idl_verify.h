@@ -102,6 +102,26 @@ typedef struct zel_idl_table_bounds {
 #define ZEL_IDL_E_TBL_OVERLAP (-91)       /* two extents of one structure overlap */
 #define ZEL_IDL_E_TBL_EMPTY_TYPE (-92)    /* an aggregate with no member or no member list */
 
+/* The largest encoding, which max_msg_len must at least hold and which a
+ * table generator emits there: the sum, over every entry of the message's
+ * TLV list (optional ones counted as present), of 3 header bytes and the
+ * TLV's largest value. An element's largest encoding is its length prefix,
+ * if it has one, and then its bound of items (one item without
+ * ZEL_IDL_F_ARRAY): 1, 2, 4 or 8 bytes for the plain types, 1 or 2 for the
+ * enums, 1 per character, the members' largest encodings summed for an
+ * aggregate. A prefix is 1 byte, 2 with ZEL_IDL_F_COUNT16, 4 with
+ * ZEL_IDL_F_COUNT32; variable arrays and wide strings have one unless they
+ * hold ZEL_IDL_F_COUNT_FROM_TLV or ZEL_IDL_F_SPLIT_DATA (a
+ * ZEL_IDL_F_SPLIT_COUNT element is the prefix alone); strings have one only
+ * as members of an aggregate, without ZEL_IDL_F_SPLIT_DATA or
+ * ZEL_IDL_F_COUNT_FROM_TLV. No TLV value may exceed 65535 bytes, and
+ * max_service_len must hold the largest encoding of each message of the
+ * service's own msg_index (inherited messages count in their own service).
+ * Layout: every field at its bound (a text's field holds bound + 1
+ * characters or units), valid flag (1 byte) and C length field (4 bytes)
+ * lies inside c_struct_size or the aggregate's c_size, and none overlaps
+ * another, but for the length field a split count shares with its data. */
+
 /* Aggregate levels the verifier follows below a TLV, and that a report's
  * member path holds. */
 #define ZEL_IDL_VERIFY_MAX_DEPTH 16u

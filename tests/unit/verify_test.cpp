@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -536,6 +537,36 @@ TEST(VerifySound, TheExampleServicesAloneAndLinked) {
     EXPECT_EQ(zel_idl_verify_service(&zel_example_device_service, nullptr, 0, &r), ZEL_IDL_OK)
         << describe(r);
     zel_example_device_service.parent_service = before;
+}
+
+// The verifier only reads the tables: it may run while other threads
+// encode and decode with them (ThreadSanitizer checks it in CI).
+TEST(VerifyWork, RunsBesideEncodesAndDecodesOfTheSameTables) {
+    Tables t;
+    const uint32_t size = sound_tables(t);
+    const zel_idl_service_object *s = t.object();
+    const std::vector<zel_idl_table_bounds> &b = t.bounds();
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 2; ++k) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                zel_idl_verify_report r;
+                EXPECT_EQ(zel_idl_verify_service(s, b.data(), static_cast<uint32_t>(b.size()), &r),
+                          ZEL_IDL_OK);
+            }
+        });
+        threads.emplace_back([&] {
+            std::vector<uint8_t> c(size, 0), out(256);
+            for (int i = 0; i < 200; ++i) {
+                uint32_t len = 0;
+                EXPECT_EQ(zel_idl_message_encode(s, 0, 1, c.data(), size, out.data(), 256, &len),
+                          ZEL_IDL_OK);
+                EXPECT_EQ(zel_idl_message_decode(s, 0, 1, out.data(), len, c.data(), size),
+                          ZEL_IDL_OK);
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
 }
 
 // Each aggregate type is verified once: 8 members of each of 15 nested
