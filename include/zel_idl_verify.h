@@ -101,6 +101,7 @@ typedef struct zel_idl_table_bounds {
 #define ZEL_IDL_E_TBL_EXTENT (-90)        /* items, valid flag or C length field outside the structure */
 #define ZEL_IDL_E_TBL_OVERLAP (-91)       /* two extents of one structure overlap */
 #define ZEL_IDL_E_TBL_EMPTY_TYPE (-92)    /* an aggregate with no member or no member list */
+#define ZEL_IDL_E_TBL_WORK (-93)          /* a message's elements take more than ZEL_IDL_VERIFY_MAX_WORK steps */
 
 /* The largest encoding, which max_msg_len must at least hold and which a
  * table generator emits there: the sum, over every entry of the message's
@@ -120,11 +121,21 @@ typedef struct zel_idl_table_bounds {
  * Layout: every field at its bound (a text's field holds bound + 1
  * characters or units), valid flag (1 byte) and C length field (4 bytes)
  * lies inside c_struct_size or the aggregate's c_size, and none overlaps
- * another, but for the length field a split count shares with its data. */
+ * another, but for the length field a split count shares with its data.
+ * Work: an encoding or decoding of one message takes at most
+ * ZEL_IDL_VERIFY_MAX_WORK element steps, counting every element of the TLV
+ * list as one and every aggregate item at the bound as one plus its
+ * members' steps. Payload bytes do not bound it: aggregates whose members
+ * put nothing on the wire (fixed arrays of bound 0) can be walked in arrays
+ * of arrays without reading a byte. */
 
 /* Aggregate levels the verifier follows below a TLV, and that a report's
  * member path holds. */
 #define ZEL_IDL_VERIFY_MAX_DEPTH 16u
+
+/* Element steps one message may take (see above): far beyond any message
+ * whose items carry payload bytes, since 65535 bytes bound those. */
+#define ZEL_IDL_VERIFY_MAX_WORK 0x1000000u
 
 /* A report field that does not apply. */
 #define ZEL_IDL_VERIFY_NONE 0xFFFFFFFFu

@@ -22,6 +22,7 @@
 //
 // Sums saturate instead of wrapping, so a table whose sizes cannot fit is
 // still reported as too large.
+
 #pragma once
 
 #include <cstdint>

@@ -298,6 +298,15 @@ const Slip kSlips[] = {
          t.message(1, one(structure(0, struct_ref(0, 0))));
      },
      in_type(1, 0, std::vector<uint32_t>(16, 0), 15, 0)},
+    {"arrays of arrays of aggregates that take no payload bytes", ZEL_IDL_E_TBL_WORK,
+     [](Tables &t) {
+         t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
+         t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_STRUCT, 0, 65535))}));
+         Elem e = fixed_array(ZEL_IDL_T_STRUCT, 0, 65535);
+         e.struct_ref = struct_ref(0, 1);
+         t.message(4, one(e));
+     },
+     in_tlv(1, 0, 1)},
     {"an aggregate with no member", ZEL_IDL_E_TBL_EMPTY_TYPE,
      [](Tables &t) {
          t.own.add_type(4, members({}));
@@ -464,6 +473,16 @@ TEST(VerifySound, AnEmptyServiceAndAMessageWithoutTlvs) {
     EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
 }
 
+// An array of aggregates that put nothing on the wire is sound as long as
+// its steps stay bounded: one level of 65535 items is.
+TEST(VerifySound, OneArrayOfAggregatesWithoutWireBytes) {
+    Tables t;
+    t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
+    t.message(4, one(fixed_array(ZEL_IDL_T_STRUCT, 0, 65535)));
+    zel_idl_verify_report r;
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+}
+
 // The verifier's largest encoding is exact: the sound message with every
 // array and text full encodes to it, and one byte less is refused.
 TEST(VerifyMaxLength, IsWhatTheFullestStructureEncodesTo) {
@@ -571,7 +590,8 @@ TEST(VerifyWork, RunsBesideEncodesAndDecodesOfTheSameTables) {
 
 // Each aggregate type is verified once: 8 members of each of 15 nested
 // types reach the innermost along 8^14 paths. (Everything is empty, so that
-// the sizes fit.)
+// the sizes fit.) An encoding would walk every path, so the tables are
+// refused for it, but the verifier finds that out without walking them.
 TEST(VerifyWork, SharedTypesAreCheckedOnceNotOncePerPath) {
     Tables t;
     for (uint32_t i = 0; i < 14; ++i) {
@@ -586,7 +606,8 @@ TEST(VerifyWork, SharedTypesAreCheckedOnceNotOncePerPath) {
     t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
     t.message(0, one(structure(0, struct_ref(0, 0))));
     zel_idl_verify_report r;
-    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_E_TBL_WORK) << describe(r);
+    EXPECT_EQ(r.found, 0xFFFFFFFFu);  // saturated
 }
 
 }  // namespace
