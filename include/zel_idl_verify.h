@@ -15,7 +15,8 @@
  * only reads the tables, so it may run on one thread while others encode and
  * decode with the same tables. Its time is bounded by the size of the
  * tables: a cycle of parent links or of aggregate references is reported,
- * not followed.
+ * not followed. It needs some 13 KB of stack, and about 1 KB more for each
+ * level of aggregate nesting (x86-64).
  *
  * This header compiles as C99 and as C++.
  */

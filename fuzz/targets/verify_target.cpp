@@ -117,6 +117,14 @@ struct Chosen {
     uint32_t max_service_len;  // of the service whose index holds it
 };
 
+// The message entry zel_idl_find_msg finds, or null.
+const zel_idl_message_entry *find(const zel_idl_service_object *service, uint32_t kind,
+                                  uint32_t msg_id, const zel_idl_type_table_object **holder) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return nullptr;
+    return zel_idl_find_msg(service, kind, msg_id, &frame, holder);
+}
+
 bool choose(const GeneratedTables &g, ByteSource &ops, Chosen *out) {
     const zel_idl_service_object *first = g.service(0);
     std::vector<const zel_idl_service_object *> chain;
@@ -130,11 +138,8 @@ bool choose(const GeneratedTables &g, ByteSource &ops, Chosen *out) {
     if (ids.empty()) return false;
     out->kind = kind;
     out->msg_id = ids[ops.below(static_cast<uint32_t>(ids.size()))];
-    zel_idl_error_frame frame;
-    if (ZEL_IDL_ABORTED(&frame)) return false;
-    const zel_idl_type_table_object *holder = nullptr;
-    out->entry = zel_idl_find_msg(first, kind, out->msg_id, &frame, &holder);
-    out->holder = holder;
+    out->entry = find(first, kind, out->msg_id, &out->holder);
+    if (out->entry == nullptr) return false;
     // The service whose index the lookup stops at holds the entry.
     for (const zel_idl_service_object *s : chain) {
         for (uint32_t i = 0; i < s->msg_counts[kind]; ++i) {
