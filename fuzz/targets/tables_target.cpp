@@ -54,7 +54,6 @@ namespace {
 using namespace zel::fuzz;
 
 constexpr unsigned kMaxOperations = 12;
-constexpr uint32_t kBigRoom = 70000;  // more than any message's largest payload
 constexpr uint32_t kUntouched = 0xC0FFEE11u;
 
 // ---------------------------------------------------------------------------
@@ -117,18 +116,29 @@ struct Call {
 // Stack bytes the library's next call may find in its frames: a value read
 // before it is written then shows as a difference from the reference
 // rather than as whatever the last call happened to leave.
+// Not instrumented for coverage: the fill is the harness's own work.
+#if defined(__clang__)
+#define ZEL_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define ZEL_NO_COVERAGE __attribute__((no_sanitize_coverage))
+#endif
+
 template <size_t N>
-__attribute__((noinline)) void dirty_frame(uint8_t pattern) {
-    volatile uint8_t area[N];
-    for (size_t i = 0; i < N; ++i) area[i] = static_cast<uint8_t>(pattern + i * 0x3B);
-    (void)area[N / 2];
+ZEL_NO_COVERAGE __attribute__((noinline)) void dirty_frame(uint8_t pattern) {
+    volatile uint64_t area[N / 8];
+    const uint64_t start = pattern * 0x0101010101010101u;
+    for (size_t i = 0; i < N / 8; ++i) area[i] = start + i * 0x3B3B3B3B3B3B3B3Bu;
+    (void)area[N / 16];
 }
 
+// Frames of several sizes, for the library's frames lie at several depths:
+// the deepest reach past its deepest call.
 void dirty_stack(uint8_t pattern) {
     dirty_frame<96>(pattern);
     dirty_frame<320>(pattern);
     dirty_frame<1200>(pattern);
     dirty_frame<4600>(pattern);
+    dirty_frame<16000>(pattern);
 }
 
 // The entry points that take the caller's frame, each under a frame of its
@@ -197,6 +207,10 @@ FuzzMessage as_fuzz_message(const GeneratedTables &g, const Target &t) {
                        t.entry->tlv_list, t.holder, true, false};
 }
 
+// Room for any payload of the message: its largest encoding, which the
+// generator keeps within 16 bits (a filler message has none).
+uint32_t full_room(const Target &t) { return t.model != nullptr ? t.model->max_wire : 0; }
+
 // A c_struct_len around the message's size: exact, larger, one short, none.
 uint32_t choose_c_len(ByteSource &ops, uint32_t size, bool *null_struct) {
     *null_struct = false;
@@ -258,10 +272,10 @@ void run_encode(const GeneratedTables &g, ByteSource &ops) {
         // The room: around what the whole payload needs.
         uint32_t needed = 0;
         {
-            TailBlock probe(kBigRoom, 0, 0);
+            TailBlock probe(full_room(t), 0, 0);
             CheckLog ignored;
             CheckLogScope scope(&ignored);
-            if (reference_encode(fm, bytes.data(), probe.data(), kBigRoom, &needed) != ZEL_IDL_OK)
+            if (reference_encode(fm, bytes.data(), probe.data(), full_room(t), &needed) != ZEL_IDL_OK)
                 needed = ops.below(256);
         }
         switch (ops.below(8)) {
@@ -341,11 +355,11 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
     if (t.found.found && !ops.chance(24)) {
         const FuzzMessage fm = as_fuzz_message(g, t);
         std::vector<uint8_t> bytes = make_structure(g, t, ops);
-        TailBlock out(kBigRoom, 0, 0);
+        TailBlock out(full_room(t), 0, 0);
         uint32_t len = 0;
         CheckLog ignored;
         CheckLogScope scope(&ignored);
-        if (reference_encode(fm, bytes.data(), out.data(), kBigRoom, &len) == ZEL_IDL_OK)
+        if (reference_encode(fm, bytes.data(), out.data(), full_room(t), &len) == ZEL_IDL_OK)
             payload.assign(out.data(), out.data() + len);
     } else {
         payload.resize(ops.below(48));
