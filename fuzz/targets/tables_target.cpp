@@ -33,10 +33,12 @@
 //   same item bytes, by the library and the reference (aligned buffers,
 //   plain items zero-extended);
 // - queries and TLV-list answers equal the model's and the reference's.
-// Any difference prints the tables, the call's inputs and both results.
+// Any difference prints the tables, the call's inputs and both results; to
+// see the tables of an input that crashes, replay it with
+// ZEL_FUZZ_SHOW_TABLES=1 in the environment.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "check_functions.hpp"
@@ -60,7 +62,7 @@ constexpr uint32_t kUntouched = 0xC0FFEE11u;
 // Reporting.
 // ---------------------------------------------------------------------------
 
-void hex(std::string &out, const char *what, const uint8_t *p, size_t n) {
+void hex(Text &out, const char *what, const uint8_t *p, size_t n) {
     char line[64];
     std::snprintf(line, sizeof line, "%s (%zu bytes):", what, n);
     out += line;
@@ -77,7 +79,7 @@ void hex(std::string &out, const char *what, const uint8_t *p, size_t n) {
     out += "\n";
 }
 
-void calls(std::string &out, const char *who, const CheckLog &log) {
+void calls(Text &out, const char *who, const CheckLog &log) {
     char line[128];
     std::snprintf(line, sizeof line, "%s value checks (%zu):\n", who, log.size());
     out += line;
@@ -96,12 +98,14 @@ struct Call {
     const char *op = "";
     uint32_t start = 0, kind = 0, msg_id = 0;
     uint32_t c_len = 0, room = 0;
-    std::string detail;
+    Text detail;
 };
 
 [[noreturn]] void differs(const GeneratedTables &g, const Call &call, const char *property,
-                          const std::string &results) {
-    std::string out = "\n==tables== tables:\n" + describe_tables(g);
+                          const Text &results) {
+    Text out;
+    out += "\n==tables== tables:\n";
+    out += describe_tables(g);
     char line[256];
     std::snprintf(line, sizeof line,
                   "==tables== call: %s from S%u, kind %u, id %u, c_struct_len %u, room %u\n", call.op,
@@ -111,6 +115,13 @@ struct Call {
     out += results;
     std::fputs(out.c_str(), stderr);
     property_failed("tables", property, call.op);
+}
+
+[[noreturn]] void differs(const GeneratedTables &g, const Call &call, const char *property,
+                          const char *results) {
+    Text r;
+    r += results;
+    differs(g, call, property, r);
 }
 
 // Stack bytes the library's next call may find in its frames: a value read
@@ -236,10 +247,12 @@ std::vector<uint8_t> make_structure(const GeneratedTables &g, const Target &t, B
     return c;
 }
 
-std::string status_line(const char *who, int32_t status, uint32_t len) {
+Text status_line(const char *who, int32_t status, uint32_t len) {
     char line[96];
     std::snprintf(line, sizeof line, "%s: status %d, length %u\n", who, static_cast<int>(status), len);
-    return line;
+    Text t;
+    t += line;
+    return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -316,7 +329,7 @@ void run_encode(const GeneratedTables &g, ByteSource &ops) {
 
     auto report = [&](const char *property) {
         hex(call.detail, "structure", before.data(), before.size());
-        std::string r = status_line("library", status, msg_len);
+        Text r = status_line("library", status, msg_len);
         if (status == ZEL_IDL_OK) hex(r, "library payload", out.data(), std::min(msg_len, call.room));
         r += status_line("reference", want, want_len);
         if (want == ZEL_IDL_OK) hex(r, "reference payload", want_out.data(), want_out.size());
@@ -404,7 +417,7 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
 
     auto report = [&](const char *property) {
         hex(call.detail, "payload", payload.data(), payload.size());
-        std::string r = status_line("library", status, 0);
+        Text r = status_line("library", status, 0);
         hex(r, "library structure", c.data(), call.c_len);
         r += status_line("reference", want, 0);
         if (t.found.found && size <= call.c_len) hex(r, "reference structure", expected.data(), size);
@@ -533,6 +546,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ByteSource gen = input.split(gen_len);
     GeneratedTables g;
     generate_tables(gen, GenerateOptions{}, &g);
+    // A crash inside a call prints no tables; replaying the input with
+    // ZEL_FUZZ_SHOW_TABLES set shows them first.
+    static const bool show = std::getenv("ZEL_FUZZ_SHOW_TABLES") != nullptr;
+    if (show) std::fputs(describe_tables(g).c_str(), stderr);
     for (unsigned i = 0; i < kMaxOperations && !input.exhausted(); ++i) {
         switch (input.below(8)) {
             case 0:
