@@ -21,13 +21,13 @@
 //   bytes past c_struct_size must keep their pattern.
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "byte_source.hpp"
 #include "placement.hpp"
 #include "table_generator.hpp"
 #include "table_inputs.hpp"
+#include "text.hpp"
 #include "zel_idl.h"
 #include "zel_idl_verify.h"
 
@@ -56,52 +56,34 @@ Bounds bounds_of(const GeneratedTables &g) {
     return b;
 }
 
-std::string report_text(const zel_idl_verify_report &r) {
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "status %d (%s), depth %u, kind %u, id %u, tlv %u entry %u, type %u, byte %u, "
-                  "found %u needed %u, path",
-                  static_cast<int>(r.status), r.text, r.chain_depth, r.kind, r.msg_id, r.tlv_type,
-                  r.tlv_entry, r.type_index, r.byte_offset, r.found, r.needed);
-    std::string s = line;
-    for (uint32_t i = 0; i < r.path_len; ++i) s += " " + std::to_string(r.path[i]);
-    return s + "\n";
+void add_report(Text &out, const zel_idl_verify_report &r) {
+    out.add("status %d (%s), depth %u, kind %u, id %u, tlv %u entry %u, type %u, byte %u, "
+            "found %u needed %u, path",
+            static_cast<int>(r.status), r.text, r.chain_depth, r.kind, r.msg_id, r.tlv_type,
+            r.tlv_entry, r.type_index, r.byte_offset, r.found, r.needed);
+    for (uint32_t i = 0; i < r.path_len; ++i) out.add(" %u", r.path[i]);
+    out += "\n";
 }
 
 [[noreturn]] void broken(const GeneratedTables &g, const char *property,
                          const zel_idl_verify_report &r) {
-    std::string out = "\n==verify== tables (broken rules 0x" + std::to_string(g.broken) + "):\n";
+    Text out;
+    out.add("\n==verify== tables (broken rules 0x%x):\n", g.broken);
     out += describe_tables(g);
-    out += "==verify== report: " + report_text(r);
+    out += "==verify== report: ";
+    add_report(out, r);
     std::fputs(out.c_str(), stderr);
     property_failed("verify", property, "generated");
 }
 
-// The generator turns a text whose length prefix has no room left into a
-// fixed array, a ZEL_IDL_T_STRING without ZEL_IDL_F_VARLEN, and lays out
-// bound bytes for it, not bound + 1: a form the rules exclude, which the
-// verifier refuses. Such tables do not count as rule-abiding.
-bool has_fixed_text(const GeneratedTables &g) {
-    auto fixed_text = [](const GenElement &e) {
-        return e.type == ZEL_IDL_T_STRING && e.form != Form::String;
-    };
-    for (const GenTable &t : g.tables) {
-        for (const GenType &ty : t.types)
-            for (const GenElement &e : ty.members)
-                if (fixed_text(e)) return true;
-        for (const GenMessage &m : t.messages)
-            for (const GenTlv &tlv : m.tlvs)
-                if (fixed_text(tlv.value)) return true;
-    }
-    return false;
-}
-
 [[noreturn]] void promise_broken(const GeneratedTables &g, const char *property,
-                                 const std::string &detail) {
-    std::string out = "\n==verify== tables the verifier accepted (broken rules 0x" +
-                      std::to_string(g.broken) + "):\n";
+                                 const Text &detail) {
+    Text out;
+    out.add("\n==verify== tables the verifier accepted (broken rules 0x%x):\n", g.broken);
     out += describe_tables(g);
-    out += "==verify== " + detail + "\n";
+    out += "==verify== ";
+    out += detail;
+    out += "\n";
     std::fputs(out.c_str(), stderr);
     property_failed("verify", property, "generated");
 }
@@ -177,24 +159,19 @@ std::vector<uint8_t> run_encode(const GeneratedTables &g, const Chosen &m, ByteS
                                               c.empty() ? nullptr : c.data(),
                                               static_cast<uint32_t>(c.size()),
                                               out.empty() ? nullptr : out.data(), room, &len);
-    char detail[160];
-    std::snprintf(detail, sizeof detail,
-                  "encode kind %u id %u: status %d, length %u, room %u, max_msg_len %u, "
-                  "max_service_len %u",
-                  m.kind, m.msg_id, static_cast<int>(st), len, room, m.max_msg_len,
-                  m.max_service_len);
-    if (c != before) promise_broken(g, "the encoder only reads the structure", detail);
+    auto broken_by = [&](const char *property) {
+        Text detail;
+        detail.add("encode kind %u id %u: status %d, length %u, room %u, max_msg_len %u, "
+                   "max_service_len %u",
+                   m.kind, m.msg_id, static_cast<int>(st), len, room, m.max_msg_len,
+                   m.max_service_len);
+        promise_broken(g, property, detail);
+    };
+    if (c != before) broken_by("the encoder only reads the structure");
     if (st != ZEL_IDL_OK) return {};
-    if (len > room) promise_broken(g, "the payload lies within the room", detail);
-    if (len > m.max_msg_len) {
-        std::string d = detail;
-        for (uint32_t i = 0; i < len && i < 64; ++i) d += " " + std::to_string(out[i]);
-        d += "\nstructure:";
-        for (size_t i = 0; i < c.size() && i < 64; ++i) d += " " + std::to_string(c[i]);
-        promise_broken(g, "a payload is no longer than max_msg_len", d);
-    }
-    if (len > m.max_service_len)
-        promise_broken(g, "a payload is no longer than max_service_len", detail);
+    if (len > room) broken_by("the payload lies within the room");
+    if (len > m.max_msg_len) broken_by("a payload is no longer than max_msg_len");
+    if (len > m.max_service_len) broken_by("a payload is no longer than max_service_len");
     out.resize(len);
     return out;
 }
@@ -217,10 +194,12 @@ void run_decode(const GeneratedTables &g, const Chosen &m, std::vector<uint8_t> 
                                               static_cast<uint32_t>(c.size()));
     (void)st;  // any status; what matters is where the call wrote
     for (uint32_t i = size; i < c.size(); ++i) {
-        if (c[i] != kSlack)
-            promise_broken(g, "nothing is written past c_struct_size",
-                           "decode kind " + std::to_string(m.kind) + " id " +
-                               std::to_string(m.msg_id) + ": byte " + std::to_string(i));
+        if (c[i] != kSlack) {
+            Text detail;
+            detail.add("decode kind %u id %u: byte %u of %zu written", m.kind, m.msg_id, i,
+                       c.size());
+            promise_broken(g, "nothing is written past c_struct_size", detail);
+        }
     }
 }
 
@@ -241,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t st = zel_idl_verify_service(g.service(0), b.records.data(),
                                               static_cast<uint32_t>(b.records.size()), &r);
     if (st != r.status) broken(g, "the report holds the status returned", r);
-    if ((go.keep_rules || g.broken == 0) && !has_fixed_text(g)) {
+    if (go.keep_rules || g.broken == 0) {
         if (st != ZEL_IDL_OK) broken(g, "rule-abiding tables are accepted", r);
         zel_idl_verify_report unbounded;
         if (zel_idl_verify_service(g.service(0), nullptr, 0, &unbounded) != ZEL_IDL_OK)
