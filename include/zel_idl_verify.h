@@ -15,7 +15,8 @@
  * only reads the tables, so it may run on one thread while others encode and
  * decode with the same tables. Its time is bounded by the size of the
  * tables: a cycle of parent links or of aggregate references is reported,
- * not followed.
+ * not followed. It needs some 13 KB of stack, and about 1 KB more for each
+ * level of aggregate nesting (x86-64).
  *
  * This header compiles as C99 and as C++.
  */
@@ -101,10 +102,41 @@ typedef struct zel_idl_table_bounds {
 #define ZEL_IDL_E_TBL_EXTENT (-90)        /* items, valid flag or C length field outside the structure */
 #define ZEL_IDL_E_TBL_OVERLAP (-91)       /* two extents of one structure overlap */
 #define ZEL_IDL_E_TBL_EMPTY_TYPE (-92)    /* an aggregate with no member or no member list */
+#define ZEL_IDL_E_TBL_WORK (-93)          /* a message's elements take more than ZEL_IDL_VERIFY_MAX_WORK steps */
+
+/* The largest encoding, which max_msg_len must at least hold and which a
+ * table generator emits there: the sum, over every entry of the message's
+ * TLV list (optional ones counted as present), of 3 header bytes and the
+ * TLV's largest value. An element's largest encoding is its length prefix,
+ * if it has one, and then its bound of items (one item without
+ * ZEL_IDL_F_ARRAY): 1, 2, 4 or 8 bytes for the plain types, 1 or 2 for the
+ * enums, 1 per character, the members' largest encodings summed for an
+ * aggregate. A prefix is 1 byte, 2 with ZEL_IDL_F_COUNT16, 4 with
+ * ZEL_IDL_F_COUNT32; variable arrays and wide strings have one unless they
+ * hold ZEL_IDL_F_COUNT_FROM_TLV or ZEL_IDL_F_SPLIT_DATA (a
+ * ZEL_IDL_F_SPLIT_COUNT element is the prefix alone); strings have one only
+ * as members of an aggregate, without ZEL_IDL_F_SPLIT_DATA or
+ * ZEL_IDL_F_COUNT_FROM_TLV. No TLV value may exceed 65535 bytes, and
+ * max_service_len must hold the largest encoding of each message of the
+ * service's own msg_index (inherited messages count in their own service).
+ * Layout: every field at its bound (a text's field holds bound + 1
+ * characters or units), valid flag (1 byte) and C length field (4 bytes)
+ * lies inside c_struct_size or the aggregate's c_size, and none overlaps
+ * another, but for the length field a split count shares with its data.
+ * Work: an encoding or decoding of one message takes at most
+ * ZEL_IDL_VERIFY_MAX_WORK element steps, counting every element of the TLV
+ * list as one and every aggregate item at the bound as one plus its
+ * members' steps. Payload bytes do not bound it: aggregates whose members
+ * put nothing on the wire (fixed arrays of bound 0) can be walked in arrays
+ * of arrays without reading a byte. */
 
 /* Aggregate levels the verifier follows below a TLV, and that a report's
  * member path holds. */
 #define ZEL_IDL_VERIFY_MAX_DEPTH 16u
+
+/* Element steps one message may take (see above): far beyond any message
+ * whose items carry payload bytes, since 65535 bytes bound those. */
+#define ZEL_IDL_VERIFY_MAX_WORK 0x1000000u
 
 /* A report field that does not apply. */
 #define ZEL_IDL_VERIFY_NONE 0xFFFFFFFFu

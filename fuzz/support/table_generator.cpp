@@ -334,7 +334,10 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
 
         uint32_t prefix = prefix_wire(e, member);
         if (prefix > wire_left) {
+            // No room for a prefix: a fixed array, which a text cannot be.
+            if (e.type == ZEL_IDL_T_STRING) e.type = ZEL_IDL_T_PLAIN_1;
             e.form = Form::Fixed;
+            e.text_from_tlv = false;
             e.count_width = 1;
             prefix = 0;
         }

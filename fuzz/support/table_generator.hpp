@@ -63,10 +63,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "byte_source.hpp"
+#include "text.hpp"
 #include "zel_idl.h"
 
 namespace zel::fuzz {
@@ -266,6 +266,6 @@ void generate_tables(ByteSource &src, const GenerateOptions &options, GeneratedT
 
 // A readable listing of the model: services, indexes, tables, types and
 // TLV lists with every descriptor taken apart.
-std::string describe_tables(const GeneratedTables &g);
+Text describe_tables(const GeneratedTables &g);
 
 }  // namespace zel::fuzz

@@ -33,10 +33,12 @@
 //   same item bytes, by the library and the reference (aligned buffers,
 //   plain items zero-extended);
 // - queries and TLV-list answers equal the model's and the reference's.
-// Any difference prints the tables, the call's inputs and both results.
+// Any difference prints the tables, the call's inputs and both results; to
+// see the tables of an input that crashes, replay it with
+// ZEL_FUZZ_SHOW_TABLES=1 in the environment.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "check_functions.hpp"
@@ -54,14 +56,13 @@ namespace {
 using namespace zel::fuzz;
 
 constexpr unsigned kMaxOperations = 12;
-constexpr uint32_t kBigRoom = 70000;  // more than any message's largest payload
 constexpr uint32_t kUntouched = 0xC0FFEE11u;
 
 // ---------------------------------------------------------------------------
 // Reporting.
 // ---------------------------------------------------------------------------
 
-void hex(std::string &out, const char *what, const uint8_t *p, size_t n) {
+void hex(Text &out, const char *what, const uint8_t *p, size_t n) {
     char line[64];
     std::snprintf(line, sizeof line, "%s (%zu bytes):", what, n);
     out += line;
@@ -78,7 +79,7 @@ void hex(std::string &out, const char *what, const uint8_t *p, size_t n) {
     out += "\n";
 }
 
-void calls(std::string &out, const char *who, const CheckLog &log) {
+void calls(Text &out, const char *who, const CheckLog &log) {
     char line[128];
     std::snprintf(line, sizeof line, "%s value checks (%zu):\n", who, log.size());
     out += line;
@@ -97,12 +98,14 @@ struct Call {
     const char *op = "";
     uint32_t start = 0, kind = 0, msg_id = 0;
     uint32_t c_len = 0, room = 0;
-    std::string detail;
+    Text detail;
 };
 
 [[noreturn]] void differs(const GeneratedTables &g, const Call &call, const char *property,
-                          const std::string &results) {
-    std::string out = "\n==tables== tables:\n" + describe_tables(g);
+                          const Text &results) {
+    Text out;
+    out += "\n==tables== tables:\n";
+    out += describe_tables(g);
     char line[256];
     std::snprintf(line, sizeof line,
                   "==tables== call: %s from S%u, kind %u, id %u, c_struct_len %u, room %u\n", call.op,
@@ -114,21 +117,64 @@ struct Call {
     property_failed("tables", property, call.op);
 }
 
+[[noreturn]] void differs(const GeneratedTables &g, const Call &call, const char *property,
+                          const char *results) {
+    Text r;
+    r += results;
+    differs(g, call, property, r);
+}
+
 // Stack bytes the library's next call may find in its frames: a value read
 // before it is written then shows as a difference from the reference
 // rather than as whatever the last call happened to leave.
+// Not instrumented for coverage: the fill is the harness's own work.
+#if defined(__clang__)
+#define ZEL_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define ZEL_NO_COVERAGE __attribute__((no_sanitize_coverage))
+#endif
+
 template <size_t N>
-__attribute__((noinline)) void dirty_frame(uint8_t pattern) {
-    volatile uint8_t area[N];
-    for (size_t i = 0; i < N; ++i) area[i] = static_cast<uint8_t>(pattern + i * 0x3B);
-    (void)area[N / 2];
+ZEL_NO_COVERAGE __attribute__((noinline)) void dirty_frame(uint8_t pattern) {
+    volatile uint64_t area[N / 8];
+    const uint64_t start = pattern * 0x0101010101010101u;
+    for (size_t i = 0; i < N / 8; ++i) area[i] = start + i * 0x3B3B3B3B3B3B3B3Bu;
+    (void)area[N / 16];
 }
 
+// Frames of several sizes, for the library's frames lie at several depths:
+// the deepest reach past its deepest call.
 void dirty_stack(uint8_t pattern) {
     dirty_frame<96>(pattern);
     dirty_frame<320>(pattern);
     dirty_frame<1200>(pattern);
     dirty_frame<4600>(pattern);
+    dirty_frame<16000>(pattern);
+}
+
+// The entry points that take the caller's frame, each under a frame of its
+// own here, so that nothing of the callers' lives across the jump.
+int32_t decode_v6(const zel_idl_service_object *s, uint32_t kind, uint32_t msg_id,
+                  const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct, uint32_t c_len) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_message_decode_v6(s, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_len, &frame);
+    return ZEL_IDL_OK;
+}
+
+int32_t find_msg(const zel_idl_service_object *s, uint32_t kind, uint32_t msg_id,
+                 const zel_idl_type_table_object **holder, const zel_idl_message_entry **entry) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    *entry = zel_idl_find_msg(s, kind, msg_id, &frame, holder);
+    return ZEL_IDL_OK;
+}
+
+int32_t verify_mandatory(const uint8_t *list, const uint8_t *seen) {
+    zel_idl_error_frame frame;
+    if (ZEL_IDL_ABORTED(&frame)) return ZEL_IDL_FRAME_STATUS(&frame);
+    zel_idl_decode_verify_mandatory(list, seen, &frame);
+    return ZEL_IDL_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -172,6 +218,10 @@ FuzzMessage as_fuzz_message(const GeneratedTables &g, const Target &t) {
                        t.entry->tlv_list, t.holder, true, false};
 }
 
+// Room for any payload of the message: its largest encoding, which the
+// generator keeps within 16 bits (a filler message has none).
+uint32_t full_room(const Target &t) { return t.model != nullptr ? t.model->max_wire : 0; }
+
 // A c_struct_len around the message's size: exact, larger, one short, none.
 uint32_t choose_c_len(ByteSource &ops, uint32_t size, bool *null_struct) {
     *null_struct = false;
@@ -197,10 +247,12 @@ std::vector<uint8_t> make_structure(const GeneratedTables &g, const Target &t, B
     return c;
 }
 
-std::string status_line(const char *who, int32_t status, uint32_t len) {
+Text status_line(const char *who, int32_t status, uint32_t len) {
     char line[96];
     std::snprintf(line, sizeof line, "%s: status %d, length %u\n", who, static_cast<int>(status), len);
-    return line;
+    Text t;
+    t += line;
+    return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -233,10 +285,10 @@ void run_encode(const GeneratedTables &g, ByteSource &ops) {
         // The room: around what the whole payload needs.
         uint32_t needed = 0;
         {
-            TailBlock probe(kBigRoom, 0, 0);
+            TailBlock probe(full_room(t), 0, 0);
             CheckLog ignored;
             CheckLogScope scope(&ignored);
-            if (reference_encode(fm, bytes.data(), probe.data(), kBigRoom, &needed) != ZEL_IDL_OK)
+            if (reference_encode(fm, bytes.data(), probe.data(), full_room(t), &needed) != ZEL_IDL_OK)
                 needed = ops.below(256);
         }
         switch (ops.below(8)) {
@@ -277,7 +329,7 @@ void run_encode(const GeneratedTables &g, ByteSource &ops) {
 
     auto report = [&](const char *property) {
         hex(call.detail, "structure", before.data(), before.size());
-        std::string r = status_line("library", status, msg_len);
+        Text r = status_line("library", status, msg_len);
         if (status == ZEL_IDL_OK) hex(r, "library payload", out.data(), std::min(msg_len, call.room));
         r += status_line("reference", want, want_len);
         if (want == ZEL_IDL_OK) hex(r, "reference payload", want_out.data(), want_out.size());
@@ -316,11 +368,11 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
     if (t.found.found && !ops.chance(24)) {
         const FuzzMessage fm = as_fuzz_message(g, t);
         std::vector<uint8_t> bytes = make_structure(g, t, ops);
-        TailBlock out(kBigRoom, 0, 0);
+        TailBlock out(full_room(t), 0, 0);
         uint32_t len = 0;
         CheckLog ignored;
         CheckLogScope scope(&ignored);
-        if (reference_encode(fm, bytes.data(), out.data(), kBigRoom, &len) == ZEL_IDL_OK)
+        if (reference_encode(fm, bytes.data(), out.data(), full_room(t), &len) == ZEL_IDL_OK)
             payload.assign(out.data(), out.data() + len);
     } else {
         payload.resize(ops.below(48));
@@ -354,16 +406,9 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
     dirty_stack(ops.byte());
     {
         CheckLogScope scope(&log);
-        if (v6 && t.kind <= 2 && c_struct != nullptr) {
-            zel_idl_error_frame frame;
-            if (ZEL_IDL_ABORTED(&frame)) {
-                status = ZEL_IDL_FRAME_STATUS(&frame);
-            } else {
-                zel_idl_message_decode_v6(g.service(t.start), t.kind, t.msg_id, msg_buf,
-                                          static_cast<uint32_t>(payload.size()), c_struct, call.c_len,
-                                          &frame);
-                status = ZEL_IDL_OK;
-            }
+        if (v6 && c_struct != nullptr) {
+            status = decode_v6(g.service(t.start), t.kind, t.msg_id, msg_buf,
+                               static_cast<uint32_t>(payload.size()), c_struct, call.c_len);
         } else {
             status = zel_idl_message_decode(g.service(t.start), t.kind, t.msg_id, msg_buf,
                                             static_cast<uint32_t>(payload.size()), c_struct, call.c_len);
@@ -372,7 +417,7 @@ void run_decode(const GeneratedTables &g, ByteSource &ops) {
 
     auto report = [&](const char *property) {
         hex(call.detail, "payload", payload.data(), payload.size());
-        std::string r = status_line("library", status, 0);
+        Text r = status_line("library", status, 0);
         hex(r, "library structure", c.data(), call.c_len);
         r += status_line("reference", want, 0);
         if (t.found.found && size <= call.c_len) hex(r, "reference structure", expected.data(), size);
@@ -424,15 +469,9 @@ void run_queries(const GeneratedTables &g, ByteSource &ops) {
         if (st != ZEL_IDL_E_ARGUMENT) fail("kind above 2 refused", st, 0, ZEL_IDL_E_ARGUMENT, 0);
     }
     {
-        zel_idl_error_frame frame;
         const zel_idl_type_table_object *holder = nullptr;
         const zel_idl_message_entry *entry = nullptr;
-        int32_t fst = ZEL_IDL_OK;
-        if (ZEL_IDL_ABORTED(&frame)) {
-            fst = ZEL_IDL_FRAME_STATUS(&frame);
-        } else {
-            entry = zel_idl_find_msg(s, t.kind, t.msg_id, &frame, ops.chance(128) ? nullptr : &holder);
-        }
+        const int32_t fst = find_msg(s, t.kind, t.msg_id, ops.chance(128) ? nullptr : &holder, &entry);
         if (fst != want) fail("find_msg status equals the model's", fst, 0, want, 0);
         if (fst == ZEL_IDL_OK && (entry != t.entry || (holder != nullptr && holder != t.holder)))
             fail("find_msg finds the model's entry", fst, 0, want, 0);
@@ -489,13 +528,7 @@ void run_tlv_list(const GeneratedTables &g, ByteSource &ops) {
     const bool all_seen = ops.chance(128);
     for (unsigned i = 0; i < 256; ++i) seen[i] = all_seen ? 1 : static_cast<uint8_t>(ops.byte() & 1u);
     if (!all_seen && ops.chance(128)) seen[ops.below(16)] = 0;
-    zel_idl_error_frame frame;
-    int32_t st = ZEL_IDL_OK;
-    if (ZEL_IDL_ABORTED(&frame)) {
-        st = ZEL_IDL_FRAME_STATUS(&frame);
-    } else {
-        zel_idl_decode_verify_mandatory(list, seen, &frame);
-    }
+    const int32_t st = verify_mandatory(list, seen);
     const int32_t want_st = reference_verify_mandatory(list, seen);
     if (st != want_st) {
         char line[96];
@@ -513,6 +546,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ByteSource gen = input.split(gen_len);
     GeneratedTables g;
     generate_tables(gen, GenerateOptions{}, &g);
+    // A crash inside a call prints no tables; replaying the input with
+    // ZEL_FUZZ_SHOW_TABLES set shows them first.
+    static const bool show = std::getenv("ZEL_FUZZ_SHOW_TABLES") != nullptr;
+    if (show) std::fputs(describe_tables(g).c_str(), stderr);
     for (unsigned i = 0; i < kMaxOperations && !input.exhausted(); ++i) {
         switch (input.below(8)) {
             case 0:

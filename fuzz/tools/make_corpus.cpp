@@ -117,6 +117,21 @@ void write_table_seeds(const std::filesystem::path &dir) {
     }
 }
 
+// Inputs of the table verifier's target: the same, behind an options byte
+// (bit 0: tables that break rules on purpose).
+void write_verify_seeds(const std::filesystem::path &dir) {
+    std::mt19937 rng(0x5E41F7u);
+    for (uint8_t options : {0, 1}) {
+        for (uint32_t gen_len : {24u, 160u, 1000u}) {
+            Bytes in{options, static_cast<uint8_t>(gen_len), static_cast<uint8_t>(gen_len >> 8)};
+            for (uint32_t i = 0; i < gen_len + 200; ++i) in.push_back(static_cast<uint8_t>(rng()));
+            write_file(dir / "verify" /
+                           ("opt" + std::to_string(options) + "-gen" + std::to_string(gen_len)),
+                       in);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -125,7 +140,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::filesystem::path dir(argv[1]);
-    for (const char *sub : {"decode", "roundtrip", "encode", "query", "tables"}) {
+    for (const char *sub : {"decode", "roundtrip", "encode", "query", "tables", "verify"}) {
         std::filesystem::remove_all(dir / sub);
         std::filesystem::create_directories(dir / sub);
     }
@@ -133,6 +148,7 @@ int main(int argc, char **argv) {
     for (const FuzzMessage &m : fuzz_messages()) write_message_seeds(dir, m, written);
     write_query_seeds(dir);
     write_table_seeds(dir);
+    write_verify_seeds(dir);
     std::printf("%u sample payloads written under %s\n", written, dir.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "descriptor_check.hpp"
 #include "max_length.hpp"
 #include "type_check.hpp"
+#include "work_bound.hpp"
 
 namespace zel::verify {
 
@@ -16,6 +17,7 @@ int32_t check_element(Context &c, const ByteList &list, uint32_t pos, int32_t tl
 
     uint32_t item_c_size = 0;
     uint64_t item_wire = 0;
+    uint64_t item_work = 0;
     bool needs_tail = d.has(ZEL_IDL_F_COUNT_FROM_TLV);
     if (d.type() == ZEL_IDL_T_STRUCT) {
         TypeRef ref{};
@@ -29,10 +31,12 @@ int32_t check_element(Context &c, const ByteList &list, uint32_t pos, int32_t tl
             return fail(c, ZEL_IDL_E_TBL_COUNT_FROM_TLV, &list, pos);
         item_c_size = facts.c_size;
         item_wire = facts.max_wire;
+        item_work = facts.work;
         needs_tail = needs_tail || facts.needs_tail;
     }
     out->extents = element_extents(d, tlv_mode, item_c_size);
     out->max_wire = element_max_wire(d, tlv_mode, item_wire);
+    out->work = element_work(d, item_work);
     out->needs_tail = needs_tail;
     return ZEL_IDL_OK;
 }

@@ -15,6 +15,7 @@ struct ElementFacts {
     uint32_t end;  // offset after the descriptor in its list
     Extents extents;
     uint64_t max_wire;
+    uint64_t work;  // element steps it takes at most (work_bound.hpp)
     bool needs_tail;  // must be the last element read from its TLV value
 };
 

@@ -33,20 +33,27 @@ uint64_t item_wire(uint32_t type, uint64_t struct_item) {
     }
 }
 
-}  // namespace
-
-uint64_t element_max_wire(const Descriptor &d, int32_t tlv_mode, uint64_t struct_item) {
-    const uint64_t item = item_wire(d.type(), struct_item);
-    if (!d.has(ZEL_IDL_F_ARRAY)) return item;
+// The length prefix the element carries: 0 when it has none.
+uint64_t prefix_of(const Descriptor &d, int32_t tlv_mode) {
     uint64_t prefix = 0;
     if (d.type() == ZEL_IDL_T_STRING) {
-        if (tlv_mode == -1 && !d.has(ZEL_IDL_F_SPLIT_DATA)) prefix = prefix_width(d.flags);
+        if (tlv_mode == -1 && !d.has(ZEL_IDL_F_SPLIT_DATA | ZEL_IDL_F_COUNT_FROM_TLV))
+            prefix = prefix_width(d.flags);
     } else {
         constexpr uint32_t kPrefixMask =
             ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN | ZEL_IDL_F_COUNT_FROM_TLV | ZEL_IDL_F_SPLIT_DATA;
         if ((d.flags & kPrefixMask) == (ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN))
             prefix = prefix_width(d.flags);
     }
+    return prefix;
+}
+
+}  // namespace
+
+uint64_t element_max_wire(const Descriptor &d, int32_t tlv_mode, uint64_t struct_item) {
+    const uint64_t item = item_wire(d.type(), struct_item);
+    if (!d.has(ZEL_IDL_F_ARRAY)) return item;
+    const uint64_t prefix = prefix_of(d, tlv_mode);
     if (d.has(ZEL_IDL_F_SPLIT_COUNT)) return prefix;
     return add_saturated(prefix, mul_saturated(d.bound, item));
 }

@@ -12,8 +12,9 @@
 //     prefix      ZEL_IDL_F_COUNT16: 2, ZEL_IDL_F_COUNT32: 4, else 1 byte,
 //                 written when of ARRAY, VARLEN, COUNT_FROM_TLV, SPLIT_DATA
 //                 exactly ARRAY and VARLEN are set (wide strings included);
-//                 a string has one only as a member of an aggregate (not with
-//                 SPLIT_DATA), never as a TLV's whole value
+//                 a string has one only as a member of an aggregate, and not
+//                 with SPLIT_DATA or COUNT_FROM_TLV; never as a TLV's whole
+//                 value
 //     SPLIT_COUNT the prefix alone, no items
 //     item        plain types 1, 2, 4, 8; ENUM_1 1; ENUM_2 2; a character 1;
 //                 an aggregate the sum of its members' largest encodings
@@ -21,6 +22,7 @@
 //
 // Sums saturate instead of wrapping, so a table whose sizes cannot fit is
 // still reported as too large.
+
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,7 @@ const char *status_text(int32_t status) {
         case ZEL_IDL_E_TBL_EXTENT: return "field, valid flag or length field outside the structure";
         case ZEL_IDL_E_TBL_OVERLAP: return "two fields of a structure overlap";
         case ZEL_IDL_E_TBL_EMPTY_TYPE: return "aggregate without members";
+        case ZEL_IDL_E_TBL_WORK: return "message takes too many element steps";
         default: return "unknown status";
     }
 }

@@ -3,6 +3,7 @@
 #include "element_check.hpp"
 #include "max_length.hpp"
 #include "structure_check.hpp"
+#include "work_bound.hpp"
 
 namespace zel::verify {
 
@@ -46,6 +47,7 @@ int32_t check_message(Context &c, const zel_idl_type_table_object *holder, uint3
     if (list.base == nullptr) return ZEL_IDL_OK;  // a message without TLVs
     const uint64_t size = m.c_struct_size;
     uint64_t total = 0;
+    uint64_t work = 0;
     TypeSet listed;
     bool optional_seen = false;
     uint32_t pos = 0;
@@ -81,6 +83,11 @@ int32_t check_message(Context &c, const zel_idl_type_table_object *holder, uint3
                         static_cast<uint32_t>(f.max_wire), kMaxTlvValue);
         }
         total = add_saturated(total, tlv_max_wire(f.max_wire));
+        work = add_saturated(work, f.work);
+        if (work > kMaxWork) {
+            return fail(c, ZEL_IDL_E_TBL_WORK, &list, desc, static_cast<uint32_t>(work),
+                        static_cast<uint32_t>(kMaxWork));
+        }
         pos = f.end;
         if (header & ZEL_IDL_TLV_LAST) break;
     }

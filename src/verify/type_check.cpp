@@ -21,6 +21,7 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
     if (members.base == nullptr) return fail(c, ZEL_IDL_E_TBL_EMPTY_TYPE, &members, 0);
     const uint64_t size = ref.entry->c_size;
     uint64_t max_wire = 0;
+    uint64_t work = 0;
     uint32_t pos = 0;
     uint32_t ordinal = 0;
     bool last_needs_tail = false;
@@ -46,6 +47,7 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
         if (st == ZEL_IDL_OK) st = check_placement(c, members, ListKind::member_list, pos, f, size);
         if (st != ZEL_IDL_OK) return st;
         max_wire = add_saturated(max_wire, f.max_wire);
+        work = add_saturated(work, f.work);
         last_needs_tail = f.needs_tail;
         last_pos = pos;
         pos = f.end;
@@ -56,7 +58,7 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
     c.path_len = level + 1;  // a split count's fault names the member
     const int32_t st = check_split_counts(c, members, ListKind::member_list);
     if (st != ZEL_IDL_OK) return st;
-    *out = TypeFacts{ref.entry->c_size, max_wire, last_needs_tail};
+    *out = TypeFacts{ref.entry->c_size, max_wire, work, last_needs_tail};
     return ZEL_IDL_OK;
 }
 

@@ -14,6 +14,7 @@ namespace zel::verify {
 struct TypeFacts {
     uint32_t c_size;
     uint64_t max_wire;  // largest encoding of one item, saturated
+    uint64_t work;      // element steps one item takes at most, saturated
     bool needs_tail;    // its last member takes its count from the TLV's length
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,15 @@ const Slip kSlips[] = {
          t.message(1, one(structure(0, struct_ref(0, 0))));
      },
      in_type(1, 0, std::vector<uint32_t>(16, 0), 15, 0)},
+    {"arrays of arrays of aggregates that take no payload bytes", ZEL_IDL_E_TBL_WORK,
+     [](Tables &t) {
+         t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
+         t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_STRUCT, 0, 65535))}));
+         Elem e = fixed_array(ZEL_IDL_T_STRUCT, 0, 65535);
+         e.struct_ref = struct_ref(0, 1);
+         t.message(4, one(e));
+     },
+     in_tlv(1, 0, 1)},
     {"an aggregate with no member", ZEL_IDL_E_TBL_EMPTY_TYPE,
      [](Tables &t) {
          t.own.add_type(4, members({}));
@@ -463,6 +473,16 @@ TEST(VerifySound, AnEmptyServiceAndAMessageWithoutTlvs) {
     EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
 }
 
+// An array of aggregates that put nothing on the wire is sound as long as
+// its steps stay bounded: one level of 65535 items is.
+TEST(VerifySound, OneArrayOfAggregatesWithoutWireBytes) {
+    Tables t;
+    t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
+    t.message(4, one(fixed_array(ZEL_IDL_T_STRUCT, 0, 65535)));
+    zel_idl_verify_report r;
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+}
+
 // The verifier's largest encoding is exact: the sound message with every
 // array and text full encodes to it, and one byte less is refused.
 TEST(VerifyMaxLength, IsWhatTheFullestStructureEncodesTo) {
@@ -505,6 +525,25 @@ TEST(VerifyMaxLength, IsWhatTheFullestStructureEncodesTo) {
     EXPECT_EQ(r.needed, sound_max_len());
 }
 
+// A text member that takes its count from the TLV's length is sent without
+// a length prefix, and its largest encoding counts none.
+TEST(VerifyMaxLength, ATextCountedFromTheTlvHasNoPrefix) {
+    Tables t;
+    const uint32_t tail = t.own.add_type(
+        10, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0)),
+                     desc(string(4, 5, ZEL_IDL_F_COUNT_FROM_TLV))}));
+    t.message(10, one(structure(0, struct_ref(0, tail))), 0, 1, 3 + 4 + 5);
+    t.max_service_len = 3 + 4 + 5;
+    zel_idl_verify_report r;
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+    const uint8_t c[10] = {1, 2, 3, 4, 'a', 'b', 'c', 'd', 'e', 0};
+    uint8_t out[32];
+    uint32_t len = 0;
+    ASSERT_EQ(zel_idl_message_encode(t.object(), 0, 1, c, sizeof c, out, sizeof out, &len),
+              ZEL_IDL_OK);
+    EXPECT_EQ(len, 3u + 4 + 5);
+}
+
 TEST(VerifySound, TheExampleServicesAloneAndLinked) {
     zel_idl_verify_report r;
     EXPECT_EQ(zel_idl_verify_service(&zel_example_base_service, nullptr, 0, &r), ZEL_IDL_OK)
@@ -519,9 +558,40 @@ TEST(VerifySound, TheExampleServicesAloneAndLinked) {
     zel_example_device_service.parent_service = before;
 }
 
+// The verifier only reads the tables: it may run while other threads
+// encode and decode with them (ThreadSanitizer checks it in CI).
+TEST(VerifyWork, RunsBesideEncodesAndDecodesOfTheSameTables) {
+    Tables t;
+    const uint32_t size = sound_tables(t);
+    const zel_idl_service_object *s = t.object();
+    const std::vector<zel_idl_table_bounds> &b = t.bounds();
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 2; ++k) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                zel_idl_verify_report r;
+                EXPECT_EQ(zel_idl_verify_service(s, b.data(), static_cast<uint32_t>(b.size()), &r),
+                          ZEL_IDL_OK);
+            }
+        });
+        threads.emplace_back([&] {
+            std::vector<uint8_t> c(size, 0), out(256);
+            for (int i = 0; i < 200; ++i) {
+                uint32_t len = 0;
+                EXPECT_EQ(zel_idl_message_encode(s, 0, 1, c.data(), size, out.data(), 256, &len),
+                          ZEL_IDL_OK);
+                EXPECT_EQ(zel_idl_message_decode(s, 0, 1, out.data(), len, c.data(), size),
+                          ZEL_IDL_OK);
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+}
+
 // Each aggregate type is verified once: 8 members of each of 15 nested
 // types reach the innermost along 8^14 paths. (Everything is empty, so that
-// the sizes fit.)
+// the sizes fit.) An encoding would walk every path, so the tables are
+// refused for it, but the verifier finds that out without walking them.
 TEST(VerifyWork, SharedTypesAreCheckedOnceNotOncePerPath) {
     Tables t;
     for (uint32_t i = 0; i < 14; ++i) {
@@ -536,7 +606,8 @@ TEST(VerifyWork, SharedTypesAreCheckedOnceNotOncePerPath) {
     t.own.add_type(0, members({desc(fixed_array(ZEL_IDL_T_PLAIN_1, 0, 0))}));
     t.message(0, one(structure(0, struct_ref(0, 0))));
     zel_idl_verify_report r;
-    EXPECT_EQ(t.verify(&r), ZEL_IDL_OK) << describe(r);
+    EXPECT_EQ(t.verify(&r), ZEL_IDL_E_TBL_WORK) << describe(r);
+    EXPECT_EQ(r.found, 0xFFFFFFFFu);  // saturated
 }
 
 }  // namespace

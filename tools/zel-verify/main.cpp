@@ -56,6 +56,7 @@ const char *status_name(int32_t status) {
         NAME(ZEL_IDL_E_TBL_EXTENT)
         NAME(ZEL_IDL_E_TBL_OVERLAP)
         NAME(ZEL_IDL_E_TBL_EMPTY_TYPE)
+        NAME(ZEL_IDL_E_TBL_WORK)
 #undef NAME
         default: return "?";
     }
