@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "commands.hpp"
-#include "diagnosis.hpp"
+#include "zel-inspect/commands.hpp"
+#include "zel-inspect/diagnosis.hpp"
 #include "placement.hpp"
-#include "schema.hpp"
-#include "tlv_walk.hpp"
-#include "values.hpp"
+#include "zel-inspect/schema.hpp"
+#include "zel-inspect/tlv_walk.hpp"
+#include "zel-inspect/values.hpp"
 #include "zel_idl.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
-#include "dump.hpp"
-#include "input.hpp"
+#include "zel-inspect/cli.hpp"
+#include "zel-inspect/dump.hpp"
+#include "zel-inspect/input.hpp"
 #include "placement.hpp"
-#include "text.hpp"
+#include "zel-inspect/text.hpp"
 
 namespace {
 

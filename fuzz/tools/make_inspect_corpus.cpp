@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "input.hpp"
-#include "schema.hpp"
+#include "zel-inspect/input.hpp"
+#include "zel-inspect/schema.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Whole commands, in process: exit status, standard output against its
 // golden file, and the message on standard error.
-#include "diagnosis.hpp"
+#include "zel-inspect/diagnosis.hpp"
 #include "inspect_harness.hpp"
 
 namespace zel::inspect::test {

@@ -1,7 +1,7 @@
 // Member paths by name, from the steps a failure record gives.
 #include <gtest/gtest.h>
 
-#include "diagnosis.hpp"
+#include "zel-inspect/diagnosis.hpp"
 #include "inspect_harness.hpp"
 
 namespace zel::inspect::test {

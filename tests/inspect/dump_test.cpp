@@ -5,10 +5,10 @@
 #include <sstream>
 #include <vector>
 
-#include "dump.hpp"
-#include "input.hpp"
+#include "zel-inspect/dump.hpp"
+#include "zel-inspect/input.hpp"
 #include "inspect_harness.hpp"
-#include "text.hpp"
+#include "zel-inspect/text.hpp"
 
 namespace zel::inspect::test {
 namespace {

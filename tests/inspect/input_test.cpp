@@ -1,7 +1,7 @@
 // Hex input: what it accepts, and where it says a bad input goes wrong.
 #include <gtest/gtest.h>
 
-#include "input.hpp"
+#include "zel-inspect/input.hpp"
 
 namespace zel::inspect::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
+#include "zel-inspect/cli.hpp"
 
 namespace zel::inspect::test {
 

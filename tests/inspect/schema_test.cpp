@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "example_service.h"
-#include "input.hpp"
+#include "zel-inspect/input.hpp"
 #include "inspect_harness.hpp"
-#include "schema.hpp"
-#include "values.hpp"
+#include "zel-inspect/schema.hpp"
+#include "zel-inspect/values.hpp"
 #include "zel_idl.h"
 
 namespace zel::inspect::test {

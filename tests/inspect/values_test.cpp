@@ -1,6 +1,6 @@
 // encode's JSON values: what it refuses, and the words it says where.
 #include "inspect_harness.hpp"
-#include "values.hpp"
+#include "zel-inspect/values.hpp"
 
 namespace zel::inspect::test {
 namespace {
