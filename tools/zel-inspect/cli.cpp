@@ -2,6 +2,7 @@
 #include "commands.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -29,7 +30,40 @@ std::string hex_type(int type) {
     return buf;
 }
 
-std::string dump_json(const Json &j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }
+// Indented JSON, with an array of numbers or texts on one line: [192, 168, 1, 1].
+void write_json(std::string &out, const Json &j, int indent) {
+    auto scalar = [](const Json &v) { return !v.is_structured(); };
+    std::string pad(static_cast<size_t>(indent), ' ');
+    if (scalar(j)) {
+        out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } else if (j.is_array() && std::all_of(j.begin(), j.end(), scalar)) {
+        out += '[';
+        for (size_t k = 0; k < j.size(); ++k) {
+            if (k) out += ", ";
+            write_json(out, j[k], 0);
+        }
+        out += ']';
+    } else if (j.empty()) {
+        out += j.is_array() ? "[]" : "{}";
+    } else {
+        bool object = j.is_object();
+        out += object ? "{\n" : "[\n";
+        size_t k = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++k) {
+            out += pad + "  ";
+            if (object) out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
+            write_json(out, *it, indent + 2);
+            out += k + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += pad + (object ? "}" : "]");
+    }
+}
+
+std::string dump_json(const Json &j) {
+    std::string out;
+    write_json(out, j, 0);
+    return out;
+}
 
 // ------------------------------------------------------------------------
 // dump

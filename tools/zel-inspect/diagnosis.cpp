@@ -195,7 +195,7 @@ Json diagnosis_json(const Diagnosis &d) {
         at["offset"] = d.tlv_offset;
         at["type"] = d.tlv_type >= 0 ? Json(d.tlv_type) : Json(nullptr);
         at["field"] = d.tlv_name.empty() ? Json(nullptr) : Json(d.tlv_name);
-        at["detail"] = d.detail;
+        if (!d.detail.empty()) at["detail"] = d.detail;
         j["tlv"] = at;
     }
     if (d.element_offset) j["element_offset"] = *d.element_offset;
