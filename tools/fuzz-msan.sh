@@ -17,6 +17,7 @@ parallel=${ZEL_FUZZ_PARALLEL:-2}
 root=$ZEL_FUZZ_BUILD_MSAN/${ZEL_FUZZ_MODE:-smoke}
 export MSAN_OPTIONS=${MSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 zel_fuzz_build_msan
+# shellcheck disable=SC2034  # read by zel_fuzz_run
 ZEL_FUZZ_BIN=$ZEL_FUZZ_BUILD_MSAN/fuzz
 
 start=$(date +%s)

@@ -36,28 +36,27 @@ for t in decode encode query roundtrip; do
 done
 
 run_one() {
-    local name=$1 vars=$2
+    local name=$1 vars=()
+    [ "$2" = - ] || IFS=, read -ra vars <<<"$2"
     shift 2
-    [ "$vars" = - ] && vars=
     # valgrind follows no child: the variables go in front of it, not of the test.
-    if env ${vars//,/ } "${vg[@]}" "$@" >"$logs/$name.log" 2>&1; then
+    if env "${vars[@]}" "${vg[@]}" "$@" >"$logs/$name.log" 2>&1; then
         echo "ok      $name"
     else
         echo "FAILED  $name (status $?, $logs/$name.log)"
-        return 1
+        touch "$logs/$name.failed"
     fi
 }
 
-failed=0
-pids=()
 for r in "${runs[@]}"; do
     # At most $jobs runs at once.
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     # shellcheck disable=SC2086  # the command's words
     run_one $r &
-    pids+=($!)
 done
-while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || failed=1; done
+wait
+failed=0
+compgen -G "$logs/*.failed" >/dev/null && failed=1
 if [ "$failed" -ne 0 ]; then
     for log in "$logs"/*.log; do
         grep -q '^==[0-9]*== [A-Z]' "$log" && { echo "--- $log"; head -80 "$log"; }
