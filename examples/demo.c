@@ -1,8 +1,9 @@
 /*
  * demo.c - a tour of libzel_encdec with the example services.
  *
- * It asks the device-configuration service what the queries answer, links
- * it to its base service, writes a standard response TLV, then fills a
+ * The tables come from device.zel, base.zel and common.zel through zelc.
+ * It asks the device-configuration service what the queries answer, shows
+ * the link to its base service, writes a standard response TLV, then fills a
  * SET_CONFIG request, encodes it, shows the payload TLV by TLV, decodes it
  * back and shows the decoded structure beside the original.
  *
@@ -12,8 +13,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "example_service.h"
+#include "base.zel.h"
+#include "device.zel.h"
 #include "zel_idl.h"
+
+/* The bounds device.zel gives the label and the routes. */
+#define LABEL_MAX 15u
+#define ROUTES_MAX 8u
 
 static int failures;
 
@@ -58,7 +64,7 @@ typedef int32_t (*field_query)(const zel_idl_service_object *, uint32_t *);
 
 static void show_field(const char *name, field_query query) {
     uint32_t value = 0;
-    int32_t status = query(&zel_example_device_service, &value);
+    int32_t status = query(&example_service, &value);
     printf("  %-30s ", name);
     report(status, ZEL_IDL_OK);
     if (status == ZEL_IDL_OK) printf(" %" PRIu32 " (0x%04" PRIx32 ")", value, value);
@@ -71,19 +77,19 @@ struct message_name {
 };
 
 static const struct message_name device_messages[] = {
-    {ZEL_EXAMPLE_KIND_REQUEST, ZEL_EXAMPLE_SET_CONFIG, "SET_CONFIG request"},
-    {ZEL_EXAMPLE_KIND_REQUEST, ZEL_EXAMPLE_GET_CONFIG, "GET_CONFIG request"},
-    {ZEL_EXAMPLE_KIND_RESPONSE, ZEL_EXAMPLE_SET_CONFIG, "SET_CONFIG response"},
-    {ZEL_EXAMPLE_KIND_RESPONSE, ZEL_EXAMPLE_GET_CONFIG, "GET_CONFIG response"},
-    {ZEL_EXAMPLE_KIND_INDICATION, ZEL_EXAMPLE_LINK_STATE, "LINK_STATE indication"},
-    {ZEL_EXAMPLE_KIND_INDICATION, ZEL_EXAMPLE_HEARTBEAT, "HEARTBEAT indication"},
+    {EXAMPLE_KIND_REQUEST, EXAMPLE_SET_CONFIG_REQ, "SET_CONFIG request"},
+    {EXAMPLE_KIND_REQUEST, EXAMPLE_GET_CONFIG_REQ, "GET_CONFIG request"},
+    {EXAMPLE_KIND_RESPONSE, EXAMPLE_SET_CONFIG_RESP, "SET_CONFIG response"},
+    {EXAMPLE_KIND_RESPONSE, EXAMPLE_GET_CONFIG_RESP, "GET_CONFIG response"},
+    {EXAMPLE_KIND_INDICATION, EXAMPLE_LINK_STATE_IND, "LINK_STATE indication"},
+    {EXAMPLE_KIND_INDICATION, EXAMPLE_BASE_HEARTBEAT_IND, "HEARTBEAT indication"},
 };
 
 static void show_message(const struct message_name *m, int32_t expected) {
     uint32_t c_len = 0, max_len = 0;
-    int32_t s1 = zel_idl_get_message_c_struct_len(&zel_example_device_service, m->kind, m->id,
+    int32_t s1 = zel_idl_get_message_c_struct_len(&example_service, m->kind, m->id,
                                                   &c_len);
-    int32_t s2 = zel_idl_get_max_message_len(&zel_example_device_service, m->kind, m->id,
+    int32_t s2 = zel_idl_get_max_message_len(&example_service, m->kind, m->id,
                                              &max_len);
     printf("  kind %" PRIu32 " id 0x%04" PRIx32 " %-22s ", m->kind, m->id, m->name);
     if (s1 == ZEL_IDL_OK && s2 == ZEL_IDL_OK) {
@@ -106,26 +112,24 @@ static void show_queries(void) {
     show_field("zel_idl_get_idl_version", zel_idl_get_idl_version);
     show_field("zel_idl_get_idl_minor_version", zel_idl_get_idl_minor_version);
     show_field("zel_idl_get_max_service_len", zel_idl_get_max_service_len);
-    status = zel_idl_get_max_c_struct_len(&zel_example_device_service, &max_c);
+    status = zel_idl_get_max_c_struct_len(&example_service, &max_c);
     printf("  %-30s ", "zel_idl_get_max_c_struct_len");
     report(status, ZEL_IDL_OK);
     printf(" %" PRIu32 "\n", max_c);
 
-    printf("\n  Messages, before the service inherits from the base service:\n");
-    for (i = 0; i < n; i++)
-        show_message(&device_messages[i], i + 1 < n ? ZEL_IDL_OK : ZEL_IDL_E_NO_MESSAGE);
+    printf("\n  zel_idl_get_inherited_service_object(device)  %s\n",
+           zel_idl_get_inherited_service_object(&example_service) == &example_base_service
+               ? "the base service (device.zel names it as its parent)"
+               : "something else");
+    printf("  Messages; the heartbeat comes from the parent:\n");
+    for (i = 0; i < n; i++) show_message(&device_messages[i], ZEL_IDL_OK);
 
     printf("\n  zel_idl_inherit_service_object(device, base)  ");
-    report(zel_idl_inherit_service_object(&zel_example_device_service, &zel_example_base_service),
-           ZEL_IDL_OK);
-    printf("\n  zel_idl_get_inherited_service_object(device)  %s\n",
-           zel_idl_get_inherited_service_object(&zel_example_device_service) ==
-                   &zel_example_base_service
-               ? "the base service"
-               : "something else");
-    printf("  The heartbeat now comes from the parent:\n");
-    show_message(&device_messages[n - 1], ZEL_IDL_OK);
-    printf("\n");
+    report(zel_idl_inherit_service_object(&example_service, &example_base_service), ZEL_IDL_OK);
+    printf("  (linking again is allowed)\n  zel_idl_inherit_service_object(device, device)");
+    report(zel_idl_inherit_service_object(&example_service, &example_service),
+           ZEL_IDL_E_ARGUMENT);
+    printf("  (a service is never its own parent)\n\n");
 }
 
 /* ------------------------------------------------------------------------
@@ -153,18 +157,18 @@ static void show_resp_tlv(void) {
 
 static void set_label(uint16_t *label, const char *text) {
     size_t i;
-    for (i = 0; text[i] != '\0' && i < ZEL_EXAMPLE_LABEL_MAX; i++)
+    for (i = 0; text[i] != '\0' && i < LABEL_MAX; i++)
         label[i] = (uint16_t)(unsigned char)text[i];
     label[i] = 0;
 }
 
-static void fill_request(zel_example_set_config_req *req) {
+static void fill_request(example_set_config_req *req) {
     static const uint8_t gw1[4] = {192, 168, 1, 1}, gw2[4] = {10, 0, 0, 254};
     /* Cleared first, so padding and unused tails compare equal after decoding. */
     memset(req, 0, sizeof *req);
     req->device_id = 42;
     req->port = 8080;
-    req->mode = ZEL_EXAMPLE_MODE_ACTIVE;
+    req->mode = EXAMPLE_MODE_ACTIVE;
     strcpy(req->name, "edge-router-7");
     req->timeout_ms_valid = 1;
     req->timeout_ms = 2500;
@@ -222,7 +226,7 @@ static void show_payload(const uint8_t *payload, uint32_t len) {
 /* One column of the side-by-side view. */
 static void text_of_label(char *out, size_t size, const uint16_t *label) {
     size_t used = 0, i;
-    for (i = 0; i <= ZEL_EXAMPLE_LABEL_MAX && label[i] != 0 && used + 8 < size; i++) {
+    for (i = 0; i <= LABEL_MAX && label[i] != 0 && used + 8 < size; i++) {
         if (label[i] >= 0x20 && label[i] < 0x7F)
             out[used++] = (char)label[i];
         else
@@ -231,7 +235,7 @@ static void text_of_label(char *out, size_t size, const uint16_t *label) {
     out[used] = '\0';
 }
 
-static void text_of_route(char *out, const zel_example_route *r) {
+static void text_of_route(char *out, const example_route *r) {
     const uint8_t *a = r->gateway.addr;
     sprintf(out, "%u.%u.%u.%u metric %u via %u.%u.%u.%u:%u", (unsigned)(r->destination >> 24),
             (unsigned)((r->destination >> 16) & 0xFF), (unsigned)((r->destination >> 8) & 0xFF),
@@ -244,8 +248,8 @@ static void row(const char *field, const char *sent, const char *got) {
     if (strcmp(sent, got) != 0) failures++;
 }
 
-static void show_side_by_side(const zel_example_set_config_req *a,
-                              const zel_example_set_config_req *b) {
+static void show_side_by_side(const example_set_config_req *a,
+                              const example_set_config_req *b) {
     char sa[96], sb[96];
     uint32_t i;
     printf("  %-14s %-44s %s\n", "field", "sent", "decoded");
@@ -261,7 +265,7 @@ static void show_side_by_side(const zel_example_set_config_req *a,
     ROW_FMT("", "%" PRIu32, a->timeout_ms, b->timeout_ms);
     ROW_FMT("routes", "valid %u", (unsigned)a->routes_valid, (unsigned)b->routes_valid);
     ROW_FMT("routes_len", "%" PRIu32, a->routes_len, b->routes_len);
-    for (i = 0; i < a->routes_len && i < ZEL_EXAMPLE_ROUTES_MAX; i++) {
+    for (i = 0; i < a->routes_len && i < ROUTES_MAX; i++) {
         char field[24];
         sprintf(field, "routes[%" PRIu32 "]", i);
         text_of_route(sa, &a->routes[i]);
@@ -276,14 +280,14 @@ static void show_side_by_side(const zel_example_set_config_req *a,
 }
 
 /* The generated check on timeout_ms refuses 0 before anything is sent. */
-static void show_refused_timeout(const zel_example_set_config_req *req) {
-    zel_example_set_config_req bad = *req;
+static void show_refused_timeout(const example_set_config_req *req) {
+    example_set_config_req bad = *req;
     uint8_t payload[256];
     uint32_t payload_len = 0;
     int32_t status;
     bad.timeout_ms = 0;
-    status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
-                                    ZEL_EXAMPLE_SET_CONFIG, &bad, sizeof bad, payload,
+    status = zel_idl_message_encode(&example_service, EXAMPLE_KIND_REQUEST,
+                                    EXAMPLE_SET_CONFIG_REQ, &bad, sizeof bad, payload,
                                     sizeof payload, &payload_len);
     printf("  The same with timeout_ms 0, which its value check refuses: ");
     report(status, ZEL_IDL_E_VALUE_CHECK);
@@ -291,15 +295,15 @@ static void show_refused_timeout(const zel_example_set_config_req *req) {
 }
 
 static void round_trip(void) {
-    zel_example_set_config_req sent, decoded;
+    example_set_config_req sent, decoded;
     uint8_t payload[256];
     uint32_t payload_len = 0;
     int32_t status;
 
     printf("SET_CONFIG request: encode, show, decode\n");
     fill_request(&sent);
-    status = zel_idl_message_encode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
-                                    ZEL_EXAMPLE_SET_CONFIG, &sent, sizeof sent, payload,
+    status = zel_idl_message_encode(&example_service, EXAMPLE_KIND_REQUEST,
+                                    EXAMPLE_SET_CONFIG_REQ, &sent, sizeof sent, payload,
                                     sizeof payload, &payload_len);
     printf("  zel_idl_message_encode         ");
     report(status, ZEL_IDL_OK);
@@ -312,8 +316,8 @@ static void round_trip(void) {
     show_refused_timeout(&sent);
 
     memset(&decoded, 0xEE, sizeof decoded); /* the decoder clears it first */
-    status = zel_idl_message_decode(&zel_example_device_service, ZEL_EXAMPLE_KIND_REQUEST,
-                                    ZEL_EXAMPLE_SET_CONFIG, payload, payload_len, &decoded,
+    status = zel_idl_message_decode(&example_service, EXAMPLE_KIND_REQUEST,
+                                    EXAMPLE_SET_CONFIG_REQ, payload, payload_len, &decoded,
                                     sizeof decoded);
     printf("  zel_idl_message_decode         ");
     report(status, ZEL_IDL_OK);

@@ -8,7 +8,7 @@
  * descriptors and on the wire is little-endian; the hosts served are
  * little-endian.
  *
- * This header compiles as C99 and as C++.
+ * This header compiles as C99 (strict ISO C included) and as C++.
  */
 #ifndef ZEL_IDL_H
 #define ZEL_IDL_H
@@ -155,12 +155,31 @@ typedef struct zel_idl_service_object {
  * function that change after the set-up and are read after an abort must be
  * volatile.
  * ---------------------------------------------------------------------- */
+/* sigsetjmp and sigjmp_buf are POSIX: a strict ISO C program (say -std=c99
+ * without _POSIX_C_SOURCE) does not see them. The frame keeps one layout
+ * either way: where sigjmp_buf is hidden, the C libraries served (glibc,
+ * musl) define it as jmp_buf, which is then used in its place. The frame
+ * macros exist only where sigsetjmp is declared (ZEL_IDL_HAVE_FRAME_MACROS);
+ * a strict ISO C program can still encode, decode and query. */
+#if (defined(__GLIBC__) && !defined(__USE_POSIX)) ||                                   \
+    (!defined(__GLIBC__) && !defined(__BIONIC__) && !defined(__APPLE__) &&               \
+     defined(__STRICT_ANSI__) && !defined(_POSIX_SOURCE) && !defined(_POSIX_C_SOURCE) && \
+     !defined(_XOPEN_SOURCE) && !defined(_GNU_SOURCE) && !defined(_BSD_SOURCE) &&        \
+     !defined(_DEFAULT_SOURCE))
+#define ZEL_IDL_FRAME_ENV_ jmp_buf
+#else
+#define ZEL_IDL_FRAME_ENV_ sigjmp_buf
+#define ZEL_IDL_HAVE_FRAME_MACROS 1
+#endif
+
 typedef struct zel_idl_error_frame {
-    sigjmp_buf env;
+    ZEL_IDL_FRAME_ENV_ env;
     volatile int32_t status;
 } zel_idl_error_frame;
 
+#ifdef ZEL_IDL_HAVE_FRAME_MACROS
 #define ZEL_IDL_ABORTED(frame) (sigsetjmp((frame)->env, 0) != 0)
+#endif
 #define ZEL_IDL_FRAME_STATUS(frame) ((int32_t)(frame)->status)
 
 /* ------------------------------------------------------------------------

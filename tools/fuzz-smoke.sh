@@ -7,9 +7,15 @@
 #   ZEL_FUZZ_SECONDS=60 tools/fuzz-smoke.sh
 #   ZEL_FUZZ_TARGETS="decode encode" tools/fuzz-smoke.sh
 set -euo pipefail
+chosen_targets=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
+# The table verifier's target runs beside the others, for less time.
+[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS verify"
 
 seconds=${ZEL_FUZZ_SECONDS:-60}
+# The schema compiler's front end runs too, briefly: it is a build tool.
+schema_seconds=${ZEL_FUZZ_SCHEMA_SECONDS:-15}
+[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS schema"
 zel_fuzz_build
 
 failed=0
@@ -17,7 +23,10 @@ zel_fuzz_summary_header
 for t in $ZEL_FUZZ_TARGETS; do
     work=$ZEL_FUZZ_BUILD/smoke/$t
     result=ok
-    zel_fuzz_run "$t" "$seconds" "$work" || { result="FAILED (see $work/log)"; failed=1; }
+    s=$seconds
+    [ "$t" = verify ] && s=${ZEL_FUZZ_VERIFY_SECONDS:-30}
+    [ "$t" = schema ] && s=$schema_seconds
+    zel_fuzz_run "$t" "$s" "$work" || { result="FAILED (see $work/log)"; failed=1; }
     zel_fuzz_summary_line "$t" "$work" "$result"
 done
 if [ "$failed" -ne 0 ]; then

@@ -29,6 +29,8 @@ packages=(
   # benchmarks and their peer codecs
   libbenchmark-dev nanopb libnanopb-dev libprotobuf-c-dev protobuf-c-compiler
   valgrind
+  # ABI check of the shared object against its baseline (abidw, abidiff)
+  abigail-tools
 )
 
 case "${1:-all}" in

@@ -152,6 +152,7 @@ Bytes TlvList::bytes() const {
 TypeTable::TypeTable() : refs_(16, nullptr) { refs_[0] = &obj_; }
 
 uint32_t TypeTable::add_type(uint32_t c_size, Bytes elements) {
+    type_lens_.push_back(static_cast<uint32_t>(elements.size()));
     bytes_.push_back(std::move(elements));
     types_.push_back(zel_idl_type_entry{c_size, bytes_.back().data()});
     return static_cast<uint32_t>(types_.size() - 1);
@@ -159,6 +160,7 @@ uint32_t TypeTable::add_type(uint32_t c_size, Bytes elements) {
 
 uint32_t TypeTable::add_message(uint32_t c_struct_size, Bytes tlv_list) {
     const uint8_t *list = nullptr;
+    message_lens_.push_back(static_cast<uint32_t>(tlv_list.size()));
     if (!tlv_list.empty()) {
         bytes_.push_back(std::move(tlv_list));
         list = bytes_.back().data();
@@ -183,6 +185,16 @@ const zel_idl_type_table_object *TypeTable::object() {
     obj_.ref_tables = refs_.data();
     obj_.value_checks = checks_.data();
     return &obj_;
+}
+
+zel_idl_table_bounds TypeTable::bounds() const {
+    return zel_idl_table_bounds{&obj_,
+                                static_cast<uint32_t>(types_.size()),
+                                static_cast<uint32_t>(messages_.size()),
+                                static_cast<uint32_t>(refs_.size()),
+                                static_cast<uint32_t>(checks_.size()),
+                                type_lens_.data(),
+                                message_lens_.data()};
 }
 
 Service::Service(uint32_t revision, TypeTable &own, uint32_t service_id) : own_(own) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "zel_idl.h"
+#include "zel_idl_verify.h"
 
 namespace zel::fx {
 
@@ -104,6 +105,9 @@ class TypeTable {
     const zel_idl_type_table_object *object();
     // The object's address, valid before object() fills it in; for ref_tables.
     const zel_idl_type_table_object *address() const { return &obj_; }
+    // The counts the tables do not record, as a generator emits them for the
+    // table verifier: array lengths and the byte length of every list.
+    zel_idl_table_bounds bounds() const;
 
   private:
     std::deque<Bytes> bytes_;  // element and TLV lists; deque keeps them in place
@@ -111,6 +115,8 @@ class TypeTable {
     std::vector<zel_idl_message_entry> messages_;
     std::vector<zel_idl_value_check_fn> checks_;
     std::vector<const zel_idl_type_table_object *> refs_;
+    std::vector<uint32_t> type_lens_;
+    std::vector<uint32_t> message_lens_;
     zel_idl_type_table_object obj_{};
 };
 

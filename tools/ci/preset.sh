@@ -7,6 +7,19 @@ cd "$(dirname "$0")/../.."
 preset=${1:?usage: tools/ci/preset.sh <preset>}
 jobs=${JOBS:-$(nproc)}
 
-cmake --preset "$preset" >/dev/null
+# Builds for another machine (-m32, 32-bit ARM) generate their tables with a
+# zelc built for this one.
+extra=()
+case $preset in
+    i386 | arm | arm-clang)
+        host=build/zelc-host
+        cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_EXAMPLES=OFF >/dev/null
+        cmake --build "$host" -j "$jobs" --target zelc
+        extra=(-DZELC_EXECUTABLE="$PWD/$host/compiler/zelc")
+        ;;
+esac
+
+cmake --preset "$preset" "${extra[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"
