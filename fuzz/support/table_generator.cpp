@@ -735,9 +735,10 @@ void for_each_element(GeneratedTables &g, F &&f) {
 }
 
 void Generator::break_rules() {
-    const uint32_t chance_each = 24;
     // pick() draws whether to try a break; mark() records one made.
-    auto pick = [&](uint32_t) { return s_.chance(chance_each); };
+    auto pick = [&](uint32_t bit) {
+        return (o_.allowed_breaks & bit) != 0 && s_.chance(o_.break_chance);
+    };
     auto mark = [&](uint32_t bit) { g_.broken |= bit; };
     // Element-level breaks, each on one randomly chosen element.
     std::vector<std::pair<GenElement *, size_t>> all;  // element, holder table

@@ -73,6 +73,10 @@ namespace zel::fuzz {
 
 struct GenerateOptions {
     bool keep_rules = true;
+    // With keep_rules off: the RuleBreak bits that may be broken, and the
+    // chance (in 256) of trying each break where it can apply.
+    uint32_t allowed_breaks = 0xFFFFFFFFu;
+    unsigned break_chance = 24;
     unsigned max_depth = 4;         // nesting of aggregates below a TLV's value
     unsigned max_services = 3;      // length of the chain
     unsigned max_extra_tables = 2;  // shared type table objects beside the services' own
