@@ -62,7 +62,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "byte_source.hpp"
