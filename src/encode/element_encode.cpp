@@ -273,7 +273,7 @@ template <TextForm T, bool ShortText>
                                                                   end);
                                        });
         }
-        step = plan.steps[0];
+        step = plan.steps[0];  // a plan built has at least one step
     }
     if (step.tail == kTailText) {
         switch (text_form(step.bound)) {

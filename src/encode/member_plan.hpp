@@ -142,7 +142,8 @@ class PlanBuilder {
 
 // Reads the member list at elements into plan. False when a member is
 // anything else than the simple forms above, or they need more steps than
-// fit; the member loop then writes the items.
+// fit, or none at all (every member a fixed array of bound 0); the member
+// loop then writes the items. True only with at least one step written.
 [[gnu::always_inline]] inline bool build_member_plan(const uint8_t *elements, MemberPlan *plan) {
     plan_detail::PlanBuilder build(plan);
     const uint8_t *p = elements;
@@ -160,7 +161,7 @@ class PlanBuilder {
             if (!build.member(d)) return false;
         }
     } while (*p != ZEL_IDL_END_OF_STRUCT);
-    return true;
+    return plan->n_steps != 0;
 }
 
 // The plan of the commonest aggregates read straight into a step, without
