@@ -213,9 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ByteSource gen = input.split(gen_len);
     GenerateOptions go;
     go.keep_rules = (options & 1) == 0;
-    go.break_chance = (options & 2) ? 96 : 24;        // breaks per table
-    go.max_depth = 4 + ((options >> 2) & 3);          // nesting, up to 7
-
+    go.break_chance = (options & 2) ? 96 : 24;  // breaks per table
+    go.max_depth = 4 + ((options >> 2) & 3);    // nesting, up to 7
     GeneratedTables g;
     generate_tables(gen, go, &g);
     const Bounds b = bounds_of(g);
