@@ -276,7 +276,7 @@ uint32_t Generator::choose_struct(uint32_t table, unsigned depth, uint32_t wire_
     const uint32_t t = s_.chance(128) ? table : s_.below(static_cast<uint32_t>(g_.tables.size()));
     const uint8_t slot = slot_for(table, t);
     if (slot == 0xFF) return UINT32_MAX;
-    const bool tail = tail_ok && scalar && s_.chance(70);
+    const bool tail = tail_ok && scalar && s_.chance(128);
     const uint32_t i = new_type(t, depth, wire_left, tail);
     if (i == UINT32_MAX) return UINT32_MAX;
     e.target_table = t;
@@ -325,7 +325,10 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
                 default: e.form = Form::Scalar; break;
             }
         }
-        if (e.is_text() && tail_ok && member) e.text_from_tlv = s_.chance(50);
+        // Where the element is the last thing its TLV holds, a member
+        // counted from the TLV's length half of the time.
+        if (tail_ok && member && !e.is_text() && s_.chance(128)) e.form = Form::FromTlv;
+        if (e.is_text() && tail_ok && member) e.text_from_tlv = s_.chance(128);
         if (e.is_array()) {
             const uint32_t r = s_.below(4);
             e.count_width = r == 2 ? 2 : r == 3 ? 4 : 1;
@@ -735,9 +738,10 @@ void for_each_element(GeneratedTables &g, F &&f) {
 }
 
 void Generator::break_rules() {
-    const uint32_t chance_each = 24;
     // pick() draws whether to try a break; mark() records one made.
-    auto pick = [&](uint32_t) { return s_.chance(chance_each); };
+    auto pick = [&](uint32_t bit) {
+        return (o_.allowed_breaks & bit) != 0 && s_.chance(o_.break_chance);
+    };
     auto mark = [&](uint32_t bit) { g_.broken |= bit; };
     // Element-level breaks, each on one randomly chosen element.
     std::vector<std::pair<GenElement *, size_t>> all;  // element, holder table

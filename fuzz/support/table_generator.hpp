@@ -25,7 +25,9 @@
 //   flag bytes (more than needed now and then), COUNT32's unread bytes any
 //   value; value checks of every behaviour on plain and enum items, and
 //   value-check indexes on texts and aggregates, which nothing calls;
-//   aggregates nested up to GenerateOptions::max_depth levels, one-member
+//   aggregates nested several levels (a new type up to
+//   GenerateOptions::max_depth levels below its TLV, a reused one
+//   deeper), one-member
 //   aggregates, aggregates without wire bytes (members that are fixed arrays
 //   of bound 0), arrays of aggregates;
 // - the C layout: every field, valid flag and C length field at its place
@@ -45,7 +47,9 @@
 // every array, member list and TLV list is exactly as long as counts() says,
 // and every out-of-range slot, index or message number is out of range
 // against those counts, never a pointer into nowhere. Breaking a rule never
-// makes the generator itself read outside its own storage.
+// makes the generator itself read outside its own storage, nor
+// describe_tables() and counts(); the model walks of reference_lookup.hpp
+// and table_inputs.hpp, though, assume tables that keep the rules.
 //
 // Everything lives in the GeneratedTables object that the caller owns: the
 // model (tables, services, elements, layout) and the built zel_idl_* objects,
@@ -62,7 +66,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "byte_source.hpp"
@@ -73,6 +76,10 @@ namespace zel::fuzz {
 
 struct GenerateOptions {
     bool keep_rules = true;
+    // With keep_rules off: the RuleBreak bits that may be broken, and the
+    // chance (in 256) of trying each break where it can apply.
+    uint32_t allowed_breaks = 0xFFFFFFFFu;
+    unsigned break_chance = 24;
     unsigned max_depth = 4;         // nesting of aggregates below a TLV's value
     unsigned max_services = 3;      // length of the chain
     unsigned max_extra_tables = 2;  // shared type table objects beside the services' own

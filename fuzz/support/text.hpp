@@ -10,15 +10,22 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace zel::fuzz {
 
 class Text {
   public:
     Text() = default;
+    ~Text() { delete[] data_; }
+    Text(Text &&o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+        o.data_ = nullptr;
+        o.size_ = o.capacity_ = 0;
+    }
+    Text(const Text &) = delete;
+    Text &operator=(const Text &) = delete;
+    Text &operator=(Text &&) = delete;
 
-    const char *c_str() const { return size_ == 0 ? "" : data_.get(); }
+    const char *c_str() const { return size_ == 0 ? "" : data_; }
     size_t size() const { return size_; }
 
     Text &operator+=(const char *s) {
@@ -44,17 +51,18 @@ class Text {
         if (size_ + n + 1 > capacity_) {
             size_t grown = capacity_ < 256 ? 256 : capacity_ * 2;
             while (grown < size_ + n + 1) grown *= 2;
-            std::unique_ptr<char[]> bigger(new char[grown]);
-            if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
-            data_ = std::move(bigger);
+            char *bigger = new char[grown];
+            if (size_ > 0) std::memcpy(bigger, data_, size_);
+            delete[] data_;
+            data_ = bigger;
             capacity_ = grown;
         }
-        std::memcpy(data_.get() + size_, s, n);
+        std::memcpy(data_ + size_, s, n);
         size_ += n;
         data_[size_] = '\0';
     }
 
-    std::unique_ptr<char[]> data_;
+    char *data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
 };

@@ -5,7 +5,8 @@
 // Input: [options, 1 byte] [generator length, 2 bytes] [generator bytes]
 // [operations...]. The generator (table_generator.hpp) builds a service
 // chain from its part, keeping every rule or, with option bit 0 set,
-// breaking some on purpose. The verifier runs on the tables with the counts
+// breaking some on purpose (often with bit 1); bits 2-3 add up to three
+// levels of aggregate nesting. The verifier runs on the tables with the counts
 // the generator knows (as the schema compiler emits them); rule-abiding
 // tables it must accept, and also without the counts. Whatever it accepts,
 // broken on purpose or not, the rest of the
@@ -212,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ByteSource gen = input.split(gen_len);
     GenerateOptions go;
     go.keep_rules = (options & 1) == 0;
+    go.break_chance = (options & 2) ? 96 : 24;  // breaks per table
+    go.max_depth = 4 + ((options >> 2) & 3);    // nesting, up to 7
     GeneratedTables g;
     generate_tables(gen, go, &g);
     const Bounds b = bounds_of(g);

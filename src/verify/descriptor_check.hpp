@@ -17,7 +17,7 @@ namespace zel::verify {
 int32_t read_element(Context &c, const ByteList &list, uint32_t pos, Descriptor *d,
                      uint32_t *end);
 
-// The flag rules, for an element at tlv_mode (-1 for a member).
+// The flag combinations the descriptor format allows.
 int32_t check_flags(Context &c, const ByteList &list, uint32_t pos, const Descriptor &d);
 
 // The value-check index of an element whose function the library calls.

@@ -1,6 +1,7 @@
 // The largest encoding the tables allow: what a message's max_msg_len and a
 // service's max_service_len must at least hold, and what a table generator
-// emits there. Every rule of it is in this file:
+// emits there. The rules (the element's are here; tlv_list_check.cpp and
+// service_check.cpp add them up with tlv_max_wire):
 //
 //   message       sum over ALL entries of its TLV list (optional ones counted
 //                 as present) of 3 + the TLV's value; 0 for a null list
