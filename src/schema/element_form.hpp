@@ -1,0 +1,93 @@
+// An element's form: what its items are and where its count comes from,
+// decided from its descriptor's flags in one place for both directions.
+//
+// The encoder and the decoder each have one kernel per form; a kernel is
+// used in every context a form appears in (a TLV's value, an aggregate's
+// member), with the context a template parameter. read_element() is the one
+// entry: it reads the descriptor and hands it, as an Element, to the
+// kernel. A plain scalar at a one-byte offset, the commonest element, is
+// handed over with flags the compiler can see, so that the kernel's tests
+// of every other form fold away for it.
+#pragma once
+
+#include <cstdint>
+
+#include "schema/descriptor.hpp"
+#include "zel_idl.h"
+
+// Kernels are handed to read_element() as lambdas, which must inline into
+// it like the kernels themselves.
+#define ZEL_INLINE __attribute__((always_inline))
+
+namespace zel {
+
+// Where an element stands: as a TLV's whole value, or as a member of an
+// aggregate. A text carries its own length prefix only as a member, and
+// only a TLV's value has a header and may have a valid flag.
+enum class Context : uint8_t { tlv_value, member };
+
+// What one item is.
+enum class Items : uint8_t {
+    plain,      // 1, 2, 4 or 8 bytes, travelling as they lie
+    enum_items, // a 32-bit C value, 1 or 2 bytes on the wire
+    text,       // characters up to a NUL, without it on the wire
+    wide_text,  // 16-bit units up to a zero unit, without it on the wire
+    aggregate,  // the members of an aggregate type, one after another
+};
+
+struct Element : Descriptor {
+    Items items() const {
+        const uint32_t t = type();
+        if (t <= ZEL_IDL_T_PLAIN_8) return has(ZEL_IDL_F_WIDE_STRING) ? Items::wide_text : Items::plain;
+        if (t <= ZEL_IDL_T_ENUM_2) return Items::enum_items;
+        return t == ZEL_IDL_T_STRING ? Items::text : Items::aggregate;
+    }
+    // Bytes an item takes on the wire, as a shift; texts, one-byte enums
+    // and aggregates count one per byte.
+    uint32_t wire_shift() const {
+        const uint32_t t = type();
+        if (t <= ZEL_IDL_T_PLAIN_8) return t;
+        return t == ZEL_IDL_T_ENUM_2 ? 1u : 0u;
+    }
+    bool is_array() const { return has(ZEL_IDL_F_ARRAY); }
+    bool is_variable() const { return has(ZEL_IDL_F_ARRAY) && has(ZEL_IDL_F_VARLEN); }
+    // The count halves of a split array: the count alone, or the items alone
+    // with the count read back from the C length field.
+    bool split_count() const { return has(ZEL_IDL_F_SPLIT_COUNT); }
+    bool split_data() const { return has(ZEL_IDL_F_SPLIT_DATA); }
+    // A variable array counted from the bytes left in its TLV value.
+    bool count_from_length() const { return has(ZEL_IDL_F_COUNT_FROM_TLV); }
+    bool checked() const { return has(ZEL_IDL_F_VALUE_CHECK); }
+    // Width of the length prefix in front of a variable array's items, 0
+    // when the TLV's length or a split count element carries the count.
+    uint32_t prefix_width() const {
+        if (!is_variable() || has(ZEL_IDL_F_COUNT_FROM_TLV | ZEL_IDL_F_SPLIT_DATA)) return 0;
+        if (has(ZEL_IDL_F_COUNT32)) return 4;
+        return has(ZEL_IDL_F_COUNT16) ? 2 : 1;
+    }
+    // A text that is a TLV's whole value has no prefix: the TLV's length
+    // tells where it ends.
+    template <Context C>
+    uint32_t prefix_width_in() const {
+        if (C == Context::tlv_value && type() == ZEL_IDL_T_STRING) return 0;
+        return prefix_width();
+    }
+};
+
+// Reads the element descriptor at p (not an end-of-struct marker), moves p
+// past it and returns kernel(element).
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel) {
+    Element e;
+    if (is_short_scalar(p[0])) {
+        e.flags = p[0] & 3u;  // what the test above proved, in a form the compiler sees
+        e.offset = p[1];
+        e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        p += kShortScalarSize;
+        return kernel(static_cast<const Element &>(e));
+    }
+    p = read_descriptor(p, &e);
+    return kernel(static_cast<const Element &>(e));
+}
+
+}  // namespace zel
