@@ -62,21 +62,19 @@ template <Context C>
 }
 
 // Each item to the value check, item 0 first, after all are stored: plain
-// items as their wire bytes, enums in their widened C value. A replaced
-// value is copied back over its item.
-[[gnu::noinline]] inline void check_items(const Element &e, uint8_t *dst, const uint8_t *src,
-                                          uint32_t count, const ValidFlag &flag,
-                                          const zel_idl_type_table_object *table,
+// items (item_size 1 to 8) as their wire bytes, enums (is_enum) in their
+// widened C value. A replaced value is copied back over its item.
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+                                          uint8_t *dst, const uint8_t *src, uint32_t count,
+                                          ValidFlag flag, const zel_idl_type_table_object *table,
                                           const DecodeContext &ctx) {
     ValueBuffer buf;
-    const bool is_enum = e.items() == Items::enum_items;
-    const uint32_t size = is_enum ? kEnumCSize : 1u << e.type();
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t *item = dst + static_cast<size_t>(size) * i;
-        const zel_idl_value_check_fn check = value_check_at(table, e.vc_index);
+        uint8_t *item = dst + static_cast<size_t>(item_size) * i;
+        const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item(check, &buf, src + size * i, size);
-        if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, size);
+                                  : check_plain_item(check, &buf, src + item_size * i, item_size);
+        if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
     }
 }
 
@@ -95,7 +93,9 @@ template <Context C>
     } else {
         copy_short(dst, src, size);
     }
-    if (e.checked() && count != 0) check_items(e, dst, src, count, flag, table, ctx);
+    if (e.checked() && count != 0) {
+        check_items(false, 1u << e.type(), e.vc_index, dst, src, count, flag, table, ctx);
+    }
     if (e.items() == Items::wide_text) *c_place(ctx, field + size, 1) = 0;
 }
 
@@ -123,7 +123,9 @@ template <typename WireItem>
     } else {
         is_unsigned ? widen<uint16_t>(dst, src, count) : widen<int16_t>(dst, src, count);
     }
-    if (e.checked() && count != 0) check_items(e, dst, src, count, flag, table, ctx);
+    if (e.checked() && count != 0) {
+        check_items(true, kEnumCSize, e.vc_index, dst, src, count, flag, table, ctx);
+    }
 }
 
 // Texts travel without their NUL; the structure gets one after them.

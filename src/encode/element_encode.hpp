@@ -104,18 +104,18 @@ namespace encode_kernel {
 }
 
 // Every item goes to the value check after all are written; any answer but
-// 0 fails. Plain items are seen as they lie, enums in their full C value.
-[[gnu::noinline]] inline void check_items(const Element &e, const uint8_t *field, uint32_t count,
+// 0 fails. Plain items (item_size 1 to 8) are seen as they lie, enums
+// (is_enum) in their full C value.
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+                                          const uint8_t *field, uint32_t count,
                                           const zel_idl_type_table_object *table,
                                           zel::Frame *frame) {
     ValueBuffer buf;
-    const bool is_enum = e.items() == Items::enum_items;
-    const uint32_t size = is_enum ? kEnumCSize : 1u << e.type();
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *item = field + static_cast<size_t>(size) * i;
-        const zel_idl_value_check_fn check = value_check_at(table, e.vc_index);
+        const uint8_t *item = field + static_cast<size_t>(item_size) * i;
+        const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item(check, &buf, item, size);
+                                  : check_plain_item(check, &buf, item, item_size);
         if (r != 0) fail(frame, ZEL_IDL_E_VALUE_CHECK);
     }
 }
@@ -153,7 +153,11 @@ template <Context C>
                               : write_aggregates(out_end, room, field, count, e.struct_ref, table,
                                                  frame);
     }
-    if (e.checked() && count != 0) check_items(e, field, count, table, frame);
+    if (e.checked() && count != 0) {
+        const bool is_enum = e.items() == Items::enum_items;
+        check_items(is_enum, is_enum ? kEnumCSize : 1u << e.type(), e.vc_index, field, count,
+                    table, frame);
+    }
     return room;
 }
 

@@ -5,9 +5,9 @@
 // used in every context a form appears in (a TLV's value, an aggregate's
 // member), with the context a template parameter. read_element() is the one
 // entry: it reads the descriptor and hands it, as an Element, to the
-// kernel. A plain scalar at a one-byte offset, the commonest element, is
-// handed over with flags the compiler can see, so that the kernel's tests
-// of every other form fold away for it.
+// kernel. A plain scalar at a one-byte offset and a short text, the
+// commonest elements, are handed over with flags the compiler can see, so
+// that the kernel's tests of every other form fold away for them.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +74,14 @@ struct Element : Descriptor {
     }
 };
 
+// A text at an offset below 256 with a bound below 256, the commonest
+// element after the plain scalars, is its flags byte (VARLEN or not), its
+// offset byte and its bound byte.
+inline bool is_short_text(uint8_t flags_byte0) {
+    return (flags_byte0 & ~ZEL_IDL_F_VARLEN) == (ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY);
+}
+inline constexpr uint32_t kShortTextSize = 3;
+
 // Reads the element descriptor at p (not an end-of-struct marker), moves p
 // past it and returns kernel(element).
 template <typename Kernel>
@@ -84,6 +92,14 @@ template <typename Kernel>
         e.offset = p[1];
         e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         p += kShortScalarSize;
+        return kernel(static_cast<const Element &>(e));
+    }
+    if (is_short_text(p[0])) {
+        e.flags = p[0] & (ZEL_IDL_T_MASK | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
+        e.offset = p[1];
+        e.bound = p[2];
+        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        p += kShortTextSize;
         return kernel(static_cast<const Element &>(e));
     }
     p = read_descriptor(p, &e);
