@@ -17,7 +17,7 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
                                                 const DecodeContext &ctx) {
     const ValidFlag none{false, 0};
     do {
-        read_element(member, [&](const Element &e) ZEL_INLINE {
+        read_member(member, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, table, ctx);
         });
         if (flag.present && ctx.rejected != 0) clear_valid_flag(flag, ctx);

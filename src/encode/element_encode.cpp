@@ -15,7 +15,7 @@ namespace {
                                                     zel::Frame *frame) {
     const uint8_t *desc = elements;
     do {
-        room = read_element(desc, [&](const Element &e) ZEL_INLINE {
+        room = read_member(desc, [&](const Element &e) ZEL_INLINE {
             return write_value<Context::member>(out_end, room, item + e.offset, e, table, frame);
         });
     } while (*desc != ZEL_IDL_END_OF_STRUCT);

@@ -5,7 +5,7 @@
 // used in every context a form appears in (a TLV's value, an aggregate's
 // member), with the context a template parameter. read_element() is the one
 // entry: it reads the descriptor and hands it, as an Element, to the
-// kernel. A plain scalar at a one-byte offset and a short text, the
+// kernel. A plain scalar at a one- or two-byte offset and a short text, the
 // commonest elements, are handed over with flags the compiler can see, so
 // that the kernel's tests of every other form fold away for them.
 #pragma once
@@ -102,8 +102,42 @@ template <typename Kernel>
         p += kShortTextSize;
         return kernel(static_cast<const Element &>(e));
     }
+    if (is_wide_scalar(p[0])) {
+        e.flags = p[0] & 3u;  // what the test proved, the offset's width set apart
+        e.offset = load_le16(p + 1);
+        e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        p += kWideScalarSize;
+        return kernel(static_cast<const Element &>(e));
+    }
     p = read_descriptor(p, &e);
     return kernel(static_cast<const Element &>(e));
+}
+
+// The same for a member of an aggregate. Plain scalars that follow one
+// another in the list and lie back to back in the structure travel as one
+// block of their bytes, so a run of them reads as one fixed array of bytes:
+// every check the kernels make of its members is one of room, wire bytes or
+// place in the structure, which fail alike for the run.
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, Kernel kernel) {
+    if (is_short_scalar(p[0])) {
+        const uint8_t *q = p + kShortScalarSize;
+        uint32_t end = p[1] + (1u << p[0]);
+        if (is_short_scalar(q[0]) && q[1] == end) {
+            Element e;
+            e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
+            e.offset = p[1];
+            do {
+                end += 1u << q[0];
+                q += kShortScalarSize;
+            } while (is_short_scalar(q[0]) && q[1] == end);
+            e.bound = end - e.offset;
+            e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+            p = q;
+            return kernel(static_cast<const Element &>(e));
+        }
+    }
+    return read_element(p, kernel);
 }
 
 }  // namespace zel
