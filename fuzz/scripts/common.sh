@@ -5,7 +5,7 @@
 
 ZEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ZEL_FUZZ_BUILD=${ZEL_FUZZ_BUILD_DIR:-$ZEL_ROOT/build/fuzz}
-ZEL_FUZZ_TARGETS=${ZEL_FUZZ_TARGETS:-"decode roundtrip encode query"}
+ZEL_FUZZ_TARGETS=${ZEL_FUZZ_TARGETS:-"decode roundtrip encode query tables"}
 ZEL_FUZZ_BUILD_JOBS=${ZEL_FUZZ_BUILD_JOBS:-4}
 ZEL_FUZZ_BUILD32=${ZEL_FUZZ_BUILD32_DIR:-$ZEL_ROOT/build/fuzz32}
 ZEL_FUZZ_BUILD_COV=${ZEL_FUZZ_BUILD_COV_DIR:-$ZEL_ROOT/build/fuzz-cov}

@@ -568,4 +568,15 @@ int32_t reference_decode(const FuzzMessage &m, const uint8_t *payload, uint32_t 
     return check_mandatory(m.tlv_list, seen);
 }
 
+const uint8_t *reference_find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode) {
+    ListEntry e{};
+    if (!find_entry(tlv_list, tlv_type, &e)) return nullptr;
+    *tlv_mode = static_cast<uint32_t>(e.mode);
+    return e.descriptor;
+}
+
+int32_t reference_verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen) {
+    return check_mandatory(tlv_list, seen);
+}
+
 }  // namespace zel::fuzz

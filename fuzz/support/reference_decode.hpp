@@ -39,4 +39,11 @@ inline constexpr int32_t kReferenceBroken = INT32_MIN;
 int32_t reference_decode(const FuzzMessage &m, const uint8_t *payload, uint32_t payload_len,
                          uint8_t *c_struct);
 
+// The two TLV-list walks, as zel_idl_decode_find_tlv and
+// zel_idl_decode_verify_mandatory must make them: the descriptor of the
+// first entry for tlv_type (storing its tlv_mode) or null; and 0 or
+// ZEL_IDL_E_TLV_MISSING for the seen table.
+const uint8_t *reference_find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tlv_mode);
+int32_t reference_verify_mandatory(const uint8_t *tlv_list, const uint8_t *seen);
+
 }  // namespace zel::fuzz

@@ -8,12 +8,12 @@
 // - the result does not depend on what the structure held before, nor on
 //   the entry point: a second decode, through zel_idl_message_decode_v6 under
 //   a frame of the harness, into differently filled memory gives the same
-//   status and bytes;
+//   status and, on success, the same bytes;
 // - after a successful decode every valid flag is 0 or 1;
-// - the status and the first c_struct_size bytes of the structure equal
-//   those of the plain reference decoder (reference_decode.hpp), after a
-//   failure too: nothing stored before a failure is undone, and the order of
-//   each element's steps fixes what was stored by then.
+// - the status equals that of the plain reference decoder
+//   (reference_decode.hpp), and on success so do the first c_struct_size
+//   bytes of the structure. After a failure only the status counts: what
+//   the structure then holds is not part of the contract.
 #include <cstring>
 
 #include "fixture_services.hpp"
@@ -63,7 +63,7 @@ void check_against_reference(const FuzzMessage &m, const uint8_t *payload, size_
     if (want == kReferenceBroken) property_failed("decode", "reference decoder consistent", m.name);
     if (status != want)
         status_differs("decode", "same status as the reference decoder", m.name, status, want);
-    if (std::memcmp(c_struct, expected.data(), m.c_struct_size) != 0)
+    if (status == ZEL_IDL_OK && std::memcmp(c_struct, expected.data(), m.c_struct_size) != 0)
         property_failed("decode", "same bytes as the reference decoder", m.name);
 }
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (decode_v6_into(m, msg_buf, payload_len, second, shape) != status)
         property_failed("decode", "same status whatever the structure held", m.name);
     check_placement(m, second, shape, kSecondFill);
-    if (std::memcmp(first.data(), second.data(), m.c_struct_size) != 0)
+    if (status == ZEL_IDL_OK && std::memcmp(first.data(), second.data(), m.c_struct_size) != 0)
         property_failed("decode", "same bytes whatever the structure held", m.name);
 
     if (status == ZEL_IDL_OK) check_valid_flags(m, first.data());

@@ -1,10 +1,13 @@
-// Writes the seed corpora of the four fuzz targets under the directory given:
-// decode/, roundtrip/, encode/ and query/. Every payload comes from the
-// library's own encoder, run over sample structures of the fixture messages.
+// Writes the seed corpora of the five fuzz targets under the directory given:
+// decode/, roundtrip/, encode/, query/ and tables/. Every payload comes from
+// the library's own encoder, run over sample structures of the fixture
+// messages; the table-space seeds are generator and operation bytes of a
+// fixed pseudo-random sequence, short and long.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,20 @@ void write_query_seeds(const std::filesystem::path &dir) {
     write_file(dir / "query" / "all-ops", all);
 }
 
+// Inputs of the table-space target: [generator length, 2 bytes] [generator
+// bytes] [operations]. Short generator parts build small tables, long ones
+// whole services; each comes with a few operation programs.
+void write_table_seeds(const std::filesystem::path &dir) {
+    std::mt19937 rng(0x7AB1E5u);
+    for (uint32_t gen_len : {0u, 8u, 24u, 64u, 160u, 400u, 1000u}) {
+        for (uint32_t ops_len : {16u, 96u, 400u}) {
+            Bytes in{static_cast<uint8_t>(gen_len), static_cast<uint8_t>(gen_len >> 8)};
+            for (uint32_t i = 0; i < gen_len + ops_len; ++i) in.push_back(static_cast<uint8_t>(rng()));
+            write_file(dir / "tables" / ("gen" + std::to_string(gen_len) + "-ops" + std::to_string(ops_len)), in);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -108,13 +125,14 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::filesystem::path dir(argv[1]);
-    for (const char *sub : {"decode", "roundtrip", "encode", "query"}) {
+    for (const char *sub : {"decode", "roundtrip", "encode", "query", "tables"}) {
         std::filesystem::remove_all(dir / sub);
         std::filesystem::create_directories(dir / sub);
     }
     unsigned written = 0;
     for (const FuzzMessage &m : fuzz_messages()) write_message_seeds(dir, m, written);
     write_query_seeds(dir);
+    write_table_seeds(dir);
     std::printf("%u sample payloads written under %s\n", written, dir.c_str());
     return 0;
 }
