@@ -30,8 +30,8 @@ inline constexpr int32_t kMemberMode = -1;
 
 inline constexpr uint32_t kEnumCSize = 4;
 
-// The count aggregates at field whose type struct_ref names in table, item
-// after item, at out_end - room; returns the room left.
+// The count aggregates (at least one) at field whose type struct_ref names
+// in table, item after item, at out_end - room; returns the room left.
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table,
                           zel::Frame *frame);
