@@ -13,8 +13,9 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
 // marker is looked at only after the first. A value rejected anywhere below
-// an optional TLV's own aggregate drops that TLV's valid flag as soon as
-// its member returns.
+// an optional TLV's own aggregate drops that TLV's valid flag once the
+// aggregates are read; a failure before that fails the TLV, whose flag may
+// then read either way.
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
                          const DecodeContext &ctx) {
@@ -25,16 +26,18 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     const ValidFlag none{false, 0};
     uint64_t item = capped(field);
     const uint8_t *member = elements;
-    for (uint32_t i = 0;;) {
+    for (uint32_t i = count;;) {
         read_member(member, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
         });
-        if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;
-        if (++i == count) return w.left;
-        item = capped(field + uint64_t{i} * stride);
+        if (--i == 0) break;
+        // Once capped, an item stays capped: the sum cannot wrap.
+        item = capped(item + stride);
         member = elements;
     }
+    if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+    return w.left;
 }
 
 uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
