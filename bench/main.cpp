@@ -29,6 +29,7 @@ bench::Registry all_cases() {
 #endif
     bench::add_scaling_cases(r);
     bench::add_fixed_cost_cases(r);
+    bench::add_forms_cases(r);
     return r;
 }
 

@@ -54,5 +54,6 @@ void add_nanopb_cases(Registry &r);
 void add_protobuf_c_cases(Registry &r);
 void add_scaling_cases(Registry &r);
 void add_fixed_cost_cases(Registry &r);
+void add_forms_cases(Registry &r);
 
 }  // namespace bench

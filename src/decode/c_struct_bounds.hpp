@@ -15,14 +15,10 @@ namespace zel {
 
 // What every element of one message decoding shares.
 struct DecodeContext {
-    uint8_t *c_lo;        // start of the message's C structure
-    uint32_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
+    uint8_t *c_lo;      // start of the message's C structure
+    uint32_t c_size;    // the message's c_struct_size: c_hi is c_lo + c_size
     zel::Frame *frame;
-    // Raised by a rejected value outside an optional TLV's top level. The
-    // context is handed on as a constant, and this flag is the one thing a
-    // decoding changes in it; held here rather than behind a pointer, it
-    // takes no pointer to store at the set-up or to load where it is used.
-    mutable uint8_t rejected;
+    uint8_t *rejected;  // raised by a rejected value outside an optional TLV's top level
 };
 
 // Offsets of aggregate items are capped here: any place at or beyond it is

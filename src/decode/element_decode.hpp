@@ -1,152 +1,204 @@
-// The element decoder: one element from the payload into the C structure.
+// The element decoder: one element from the payload into the C structure,
+// as its descriptor says, by one kernel per form (schema/element_form.hpp),
+// each used as a TLV's value and as an aggregate's member.
+//
+// Checks come in this order: the valid flag's place (-45), the length
+// prefix (-45), the C length field's place (-45), the count against its
+// bound (-42), the items' wire bytes and their place in the structure
+// (-45), the value checks, and a wide text's terminator (-45). Every store
+// is tested against the structure first. After a failure the failing TLV's
+// fields may hold part of its value.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decode/c_struct_bounds.hpp"
-#include "decode/plain_array_decode.hpp"
 #include "decode/valid_flag.hpp"
+#include "decode/value_check_decode.hpp"
 #include "decode/wire_reader.hpp"
 #include "schema/bytes.hpp"
-#include "schema/descriptor.hpp"
+#include "schema/element_form.hpp"
+#include "schema/short_copy.hpp"
+#include "schema/value_check.hpp"
 #include "zel_idl.h"
 
 namespace zel {
 
-// Any element: the descriptor is read in full and the element's kind
-// decides the rest. Parameters and result as for decode_element.
-uint32_t decode_general_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
-                                int32_t tlv_mode, const uint8_t **desc_cursor,
-                                const zel_idl_type_table_object *table, const DecodeContext &ctx);
+inline constexpr uint32_t kEnumCSize = 4;
 
-// A plain scalar at a small offset (see is_short_scalar) has no count to
-// find and no check to run: the same steps in the same order as the general
-// path (valid flag, wire bytes, C bounds), with one fixed-width copy.
-[[gnu::always_inline]] inline uint32_t decode_short_scalar(uint64_t c_base,
-                                                           const uint8_t **in_cursor,
-                                                           uint32_t remaining, int32_t tlv_mode,
-                                                           const uint8_t **desc_cursor,
-                                                           const DecodeContext &ctx) {
-    const uint8_t *desc = *desc_cursor;
-    const uint32_t type = desc[0];
-    *desc_cursor = desc + kShortScalarSize;
-    const uint64_t field = c_base + desc[1];
-    raise_valid_flag(tlv_mode, field, ctx);
-    const uint32_t size = 1u << type;
-    const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
-    copy_plain_item(c_place(ctx, field, size), src, type);
-    return remaining;
+// The count aggregates (at least one) of the type struct_ref names in
+// table, item i at field plus i times the type's size, from the wire at
+// `at` with `left` bytes of the value left; returns the bytes left after
+// them. The wire comes and goes by value, so that no walker's cursor has a
+// place in memory.
+uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const DecodeContext &ctx);
+
+namespace decode_kernel {
+
+// The C length field of a variable array lies len_dist bytes before it.
+[[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, uint64_t field,
+                                                       const DecodeContext &ctx) {
+    return c_place(ctx, c_offset_before(ctx, field, e.len_dist), 4);
 }
 
-// The same for a plain scalar at a two-byte offset (see is_wide_scalar), as
-// structures longer than 255 bytes hold them.
-[[gnu::always_inline]] inline uint32_t decode_wide_scalar(uint64_t c_base,
-                                                          const uint8_t **in_cursor,
-                                                          uint32_t remaining, int32_t tlv_mode,
-                                                          const uint8_t **desc_cursor,
-                                                          const DecodeContext &ctx) {
-    const uint8_t *desc = *desc_cursor;
-    const uint32_t type = desc[0] & ZEL_IDL_T_MASK;
-    *desc_cursor = desc + kWideScalarSize;
-    const uint64_t field = c_base + load_le16(desc + 1);
-    raise_valid_flag(tlv_mode, field, ctx);
-    const uint32_t size = 1u << type;
-    const uint8_t *src = take_wire(in_cursor, &remaining, size, ctx.frame);
-    copy_plain_item(c_place(ctx, field, size), src, type);
-    return remaining;
+// The count of a variable array, from its source: a TLV's whole value for
+// a text that is one, the bytes left, the C length field a split count
+// element filled, or a length prefix (consumed). A count with a C length
+// field is stored there before the caller tests it against the bound.
+template <Context C>
+[[gnu::always_inline]] inline uint32_t variable_count(const Element &e, uint64_t field, Wire &w,
+                                                      const DecodeContext &ctx) {
+    if (C == Context::tlv_value && e.type() == ZEL_IDL_T_STRING) return w.left;
+    uint32_t count;
+    if (e.count_from_length()) {
+        count = w.left >> e.wire_shift();
+    } else if (e.split_data()) {
+        return load_u32(length_field_at(e, field, ctx));
+    } else {
+        count = take_length_prefix(w, e.prefix_width(), ctx.frame);
+    }
+    if (e.has_length_field()) store_u32(length_field_at(e, field, ctx), count);
+    return count;
 }
 
-// An aggregate that is one item, with flags of one byte: its descriptor is
-// the flags, a one- or two-byte offset and the struct reference. Nested
-// aggregates are mostly this, so the walk of nested levels goes through it
-// and not through the general path.
-inline bool is_short_struct(uint8_t flags_byte0) {
-    return (flags_byte0 & ~ZEL_IDL_F_OFFSET16) == ZEL_IDL_T_STRUCT;
+// Each item to the value check, item 0 first, after all are stored: plain
+// items (item_size 1 to 8) as their wire bytes, enums (is_enum) in their
+// widened C value. A replaced value is copied back over its item.
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+                                          uint8_t *dst, const uint8_t *src, uint32_t count,
+                                          ValidFlag flag, const zel_idl_type_table_object *table,
+                                          const DecodeContext &ctx) {
+    ValueBuffer buf;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t *item = dst + static_cast<size_t>(item_size) * i;
+        const zel_idl_value_check_fn check = value_check_at(table, vc_index);
+        const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
+                                  : check_plain_item(check, &buf, src + item_size * i, item_size);
+        if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
+    }
 }
 
-// Such an aggregate: parameters and result as for decode_element, the
-// general path's steps in its order (valid flag, then the members).
-uint32_t decode_short_struct(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
-                             int32_t tlv_mode, const uint8_t **desc_cursor,
-                             const zel_idl_type_table_object *table, const DecodeContext &ctx);
+// Plain items (and a wide text's units) travel as they lie: one copy. A
+// wide text then ends in a zero unit, whose high byte the clearing of the
+// structure left 0.
+[[gnu::always_inline]] inline void read_plain(const Element &e, uint64_t field, uint32_t count,
+                                              Wire &w, const ValidFlag &flag,
+                                              const zel_idl_type_table_object *table,
+                                              const DecodeContext &ctx) {
+    const uint32_t size = count << e.type();  // count has at most 16 bits
+    const uint8_t *src = take_wire(w, size, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, size);
+    if (!e.is_array()) {
+        copy_plain_item(dst, src, e.type());
+    } else {
+        copy_short(dst, src, size);
+    }
+    if (e.checked() && count != 0) {
+        check_items(false, 1u << e.type(), e.vc_index, dst, src, count, flag, table, ctx);
+    }
+    if (e.items() == Items::wide_text) *c_place(ctx, field + size, 1) = 0;
+}
 
-// The items of a TLV's aggregate array (is_short_struct_array at desc, its
-// value ending at value_end) that the member plan left to the member walk:
-// the last items_left_to_walk(planned) of the count, from the value's last
-// planned_remaining(planned) bytes on. count_and_mode holds the count in
-// its low byte and the TLV's valid-flag distance above it; the flag is
-// raised, and the count stored and tested, already. Returns the value's
-// bytes left unread.
-uint32_t decode_struct_array_rest(const DecodeContext &ctx, const uint8_t *value_end,
-                                  uint32_t count_and_mode, const uint8_t *desc,
-                                  const zel_idl_type_table_object *table, uint64_t planned);
+template <typename WireItem>
+[[gnu::always_inline]] inline void widen(uint8_t *dst, const uint8_t *src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        WireItem v;
+        std::memcpy(&v, src + i * sizeof(WireItem), sizeof(WireItem));
+        store_u32(dst + kEnumCSize * i, static_cast<uint32_t>(static_cast<int32_t>(v)));
+    }
+}
+
+// Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
+// sign-extended unless the element is unsigned.
+[[gnu::always_inline]] inline void read_enums(const Element &e, uint64_t field, uint32_t count,
+                                              Wire &w, const ValidFlag &flag,
+                                              const zel_idl_type_table_object *table,
+                                              const DecodeContext &ctx) {
+    const uint32_t shift = e.wire_shift();
+    const uint8_t *src = take_wire(w, count << shift, ctx.frame);
+    uint8_t *dst = c_place(ctx, field, uint64_t{kEnumCSize} * count);
+    const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
+    if (shift == 0) {
+        is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
+    } else {
+        is_unsigned ? widen<uint16_t>(dst, src, count) : widen<int16_t>(dst, src, count);
+    }
+    if (e.checked() && count != 0) {
+        check_items(true, kEnumCSize, e.vc_index, dst, src, count, flag, table, ctx);
+    }
+}
 
 // Texts travel without their NUL; the structure gets one after them.
-inline void decode_string(uint64_t field, uint32_t count, const uint8_t **in_cursor,
-                          uint32_t *remaining, const DecodeContext &ctx) {
-    const uint8_t *src = take_wire(in_cursor, remaining, count, ctx.frame);
+[[gnu::always_inline]] inline void read_text(uint64_t field, uint32_t count, Wire &w,
+                                             const DecodeContext &ctx) {
+    const uint8_t *src = take_wire(w, count, ctx.frame);
     uint8_t *dst = c_place(ctx, field, uint64_t{count} + 1);
-    copy_bytes(dst, src, count);
+    copy_short(dst, src, count);
     dst[count] = 0;
 }
 
-// A short text (see is_short_string) is its flags, offset and bound bytes:
-// no C length field and no check, so only its count needs finding, and the
-// steps keep the general path's order (valid flag, count, bound, wire
-// bytes, C bounds). A fixed text holds its bound; a TLV's own text is the
-// whole value; a text inside an aggregate has a one-byte prefix.
-[[gnu::always_inline]] inline uint32_t decode_short_string(uint64_t c_base,
-                                                           const uint8_t **in_cursor,
-                                                           uint32_t remaining, int32_t tlv_mode,
-                                                           const uint8_t **desc_cursor,
-                                                           const DecodeContext &ctx) {
-    const uint8_t *desc = *desc_cursor;
-    const uint32_t flags = desc[0];
-    const uint32_t bound = desc[2];
-    *desc_cursor = desc + kShortStringSize;
-    const uint64_t field = c_base + desc[1];
-    raise_valid_flag(tlv_mode, field, ctx);
-    uint32_t count = bound;
-    if (flags & ZEL_IDL_F_VARLEN) {
-        count = tlv_mode != -1 ? remaining
-                               : take_length_prefix(in_cursor, &remaining, 1, ctx.frame);
-        if (count > bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+}  // namespace decode_kernel
+
+// The value of element e at field (an offset from the structure's start),
+// in context C, from w. flag is the valid flag of an optional TLV's own
+// value, already raised.
+template <Context C>
+[[gnu::always_inline]] inline void read_value(uint64_t field, const Element &e, Wire &w,
+                                              const ValidFlag &flag,
+                                              const zel_idl_type_table_object *table,
+                                              const DecodeContext &ctx) {
+    using namespace decode_kernel;
+    uint32_t count = 1;
+    if (e.is_array()) {
+        count = e.bound;
+        if (e.has(ZEL_IDL_F_VARLEN)) {
+            count = variable_count<C>(e, field, w, ctx);
+            if (count > e.bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+        }
     }
-    decode_string(field, count, in_cursor, &remaining, ctx);
-    return remaining;
+    // The count half of a split array ends once the count is stored.
+    if (e.split_count()) return;
+    switch (e.items()) {
+        case Items::plain:
+        case Items::wide_text:
+            return read_plain(e, field, count, w, flag, table, ctx);
+        case Items::enum_items:
+            return read_enums(e, field, count, w, flag, table, ctx);
+        case Items::text:
+            return read_text(field, count, w, ctx);
+        case Items::aggregate:
+            if (count != 0) {
+                const uint32_t left =
+                    read_aggregates(field, count, e.struct_ref, w.at, w.left, flag, table, ctx);
+                w.at += w.left - left;
+                w.left = left;
+            }
+            return;
+    }
 }
 
-// Decodes the element whose descriptor stands at *desc_cursor from the
-// current TLV value (*in_cursor, remaining bytes of it left) into the C
-// structure, at c_base (an offset from ctx.c_lo) plus the element's offset.
-// tlv_mode is -1 for a member of an aggregate, 0 for a mandatory TLV's
-// value, else the valid-flag distance of an optional TLV. table is the type
-// table object that holds the descriptor. Both cursors are advanced past
-// what was used; the result is the bytes of the value still unread. Every
-// failure leaves through ctx.frame.
-//
-// The commonest elements, the plain scalars and the short text, are decided
-// here, in the caller: the framing loop and the aggregate walker then need
-// no call and no general descriptor reading for them.
-[[gnu::always_inline]] inline uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor,
-                                                      uint32_t remaining, int32_t tlv_mode,
-                                                      const uint8_t **desc_cursor,
-                                                      const zel_idl_type_table_object *table,
-                                                      const DecodeContext &ctx) {
-    if (is_short_scalar(**desc_cursor))
-        return decode_short_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
-    if (is_short_string(**desc_cursor))
-        return decode_short_string(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
-    if (is_wide_scalar(**desc_cursor))
-        return decode_wide_scalar(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
-    // Bulk data is a TLV's whole value. Members do not test for it, so
-    // that nesting pays nothing for the test: a plain array inside an
-    // aggregate takes a plan (member_plan.hpp) or the general path.
-    if (tlv_mode != -1 && is_short_plain_array(**desc_cursor))
-        return decode_short_plain_array(c_base, in_cursor, remaining, tlv_mode, desc_cursor, ctx);
-    if (is_short_struct(**desc_cursor))
-        return decode_short_struct(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
-    return decode_general_element(c_base, in_cursor, remaining, tlv_mode, desc_cursor, table, ctx);
+// A TLV's value, its element descriptor at *desc (moved past it). The
+// optional TLV's flag is raised first, so a TLV that fails half-way still
+// shows as having arrived.
+[[gnu::always_inline]] inline void read_tlv_value(Wire &w, uint32_t tlv_mode,
+                                                  const uint8_t **desc,
+                                                  const zel_idl_type_table_object *table,
+                                                  const DecodeContext &ctx) {
+    read_element(*desc, [&](const Element &e) ZEL_INLINE {
+        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), e.offset, ctx);
+        read_value<Context::tlv_value>(e.offset, e, w, flag, table, ctx);
+    });
 }
+
+// The element at *desc_cursor, from *in_cursor with remaining bytes of the
+// value left, into the structure at c_base (an offset from ctx.c_lo);
+// tlv_mode -1 for a member, 0 for a mandatory TLV's value, else the
+// valid-flag distance. Returns the bytes of the value still unread.
+uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
+                        int32_t tlv_mode, const uint8_t **desc_cursor,
+                        const zel_idl_type_table_object *table, const DecodeContext &ctx);
 
 }  // namespace zel

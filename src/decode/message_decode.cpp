@@ -10,14 +10,12 @@
 #include "decode/c_struct_bounds.hpp"
 #include "decode/element_decode.hpp"
 #include "decode/seen_set.hpp"
-#include "schema/short_copy.hpp"
-#include "decode/short_tlv_decode.hpp"
-#include "decode/struct_array_tlv.hpp"
 #include "decode/tlv_lookup.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
 #include "schema/lookup.hpp"
 #include "schema/revision.hpp"
+#include "schema/short_copy.hpp"
 #include "schema/tlv_list.hpp"
 #include "zel_idl.h"
 
@@ -40,8 +38,7 @@ struct Tlv {
 struct PayloadState {
     zel::SeenSet seen;  // the arrivals, once note_arrivals has read them (see InOrderLookup)
     // The payload, to read the arrivals back from and a response's result
-    // once the payload has decoded (see response_result). Kept here rather
-    // than in the framing loop's registers, which are few on 32-bit ARM.
+    // once the payload has decoded (see response_result).
     const uint8_t *payload;
     uint32_t payload_len;
     bool response;
@@ -86,9 +83,7 @@ struct PayloadState {
 // of the TLVs before its last `after` bytes, whose headers were all taken
 // once already (take_tlv does not fail here, unless the payload changed
 // under the decoder). An unlisted type of 16 or more joins them too, which
-// nothing reads. The framing loop hands over only the bytes after, which
-// it has in a register: were it to read the payload's length itself, the
-// compiler would keep a copy of it on the stack for every call.
+// nothing reads.
 [[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after,
                                      const zel::DecodeContext &ctx) {
     s->seen.clear();
@@ -109,93 +104,19 @@ struct PayloadState {
     if (!s->seen.add(t.type)) zel::fail(frame, ZEL_IDL_E_TLV_REPEATED);
 }
 
-// The aggregate array's TLV in a function of its own, where the values it
-// keeps across the member plan's call take no register from a framing
-// loop.
-[[gnu::noinline]] uint32_t decode_struct_array_tlv_apart(const zel::DecodeContext &ctx,
-                                                        const uint8_t *value, uint32_t length,
-                                                        uint32_t tlv_mode, const uint8_t *desc,
-                                                        const zel_idl_type_table_object *table) {
-    return zel::decode_struct_array_tlv(ctx, value, length, tlv_mode, desc, table);
-}
-
-// Whether the first loop decodes an aggregate array's TLV itself. With the
-// sixteen registers of x86-64 it keeps that TLV's values and its own
-// through the plan's call, and spares the call between (M decode 941 -> 918
-// instructions). With the fewer of 32-bit ARM, both compilers then kept
-// the loop's values worse: gcc held the read position on the stack, two
-// instructions more a TLV of every payload, and clang took five more to
-// decode S. The second loop, which has more values of its own, always
-// calls.
-#if defined(__x86_64__)
-constexpr bool kArrayInFirstLoop = true;
-#else
-constexpr bool kArrayInFirstLoop = false;
-#endif
-
-// Any TLV value but the plain scalars and short texts, which the paths in
-// decode_listed_tlv keep in the framing loop's registers: the element
-// decoder's other paths (decode_element's, less the forms already decided)
-// read it through cursors in memory, which only this branch fills; the
-// aggregate array's TLV takes its value and descriptor as they are. The
-// rejected flag starts afresh for each TLV, so a value rejected in one TLV
-// cannot drop a later one; only these paths read or raise it. Returns where
-// the entry's descriptor ended.
-template <bool kArrayInLine>
-[[gnu::always_inline]] inline const uint8_t *decode_tlv_value(
-    const Tlv &t, const zel::TlvEntry &entry,
-    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
-    ctx.rejected = 0;
-    const auto mode = static_cast<int32_t>(entry.mode);
-    if (zel::is_short_plain_array(entry.descriptor[0])) {
-        const uint8_t *value = t.value;
-        const uint8_t *descriptor = entry.descriptor;
-        if (zel::decode_short_plain_array(0, &value, t.length, mode, &descriptor, ctx) != 0)
-            zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
-        return descriptor;
-    }
-    if (zel::is_short_struct_array(entry.descriptor[0])) {
-        const uint32_t unread =
-            kArrayInLine ? zel::decode_struct_array_tlv(ctx, t.value, t.length, entry.mode,
-                                                        entry.descriptor, table)
-                         : decode_struct_array_tlv_apart(ctx, t.value, t.length, entry.mode,
-                                                         entry.descriptor, table);
-        if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
-        return entry.descriptor + zel::kShortStructArraySize;
-    }
-    const uint8_t *value = t.value;
-    const uint8_t *descriptor = entry.descriptor;
-    uint32_t unread;
-    if (zel::is_short_struct(descriptor[0])) {
-        unread = zel::decode_short_struct(0, &value, t.length, mode, &descriptor, table, ctx);
-    } else {
-        unread = zel::decode_general_element(0, &value, t.length, mode, &descriptor, table, ctx);
-    }
-    if (unread != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
-    return descriptor;
-}
-
 // One listed TLV, not a repeat: its value must be consumed exactly by its
-// element. Returns where the entry's descriptor ended.
-template <bool kArrayInLine = false>
+// element. The rejected flag starts afresh for each TLV, so a value
+// rejected in one TLV cannot drop a later one. Returns where the entry's
+// descriptor ended.
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    *ctx.rejected = 0;
+    zel::Wire w{t.value, t.length};
     const uint8_t *descriptor = entry.descriptor;
-    if (zel::is_short_scalar(descriptor[0])) {
-        zel::decode_scalar_tlv(t.value, t.length, entry.mode, descriptor[0], descriptor[1], ctx);
-        return descriptor + zel::kShortScalarSize;
-    }
-    if (zel::is_wide_scalar(descriptor[0])) {
-        zel::decode_scalar_tlv(t.value, t.length, entry.mode, descriptor[0] & ZEL_IDL_T_MASK,
-                               zel::load_le16(descriptor + 1), ctx);
-        return descriptor + zel::kWideScalarSize;
-    }
-    if (zel::is_short_string(descriptor[0])) {
-        zel::decode_short_string_tlv(t.value, t.length, entry.mode, descriptor, ctx);
-        return descriptor + zel::kShortStringSize;
-    }
-    return decode_tlv_value<kArrayInLine>(t, entry, table, ctx);
+    zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
+    if (w.left != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    return descriptor;
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
@@ -207,9 +128,7 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // The rest of a payload that runs against list order, from the TLV of
 // type, length and value on: the same steps as decode_payload's, with a
 // lookup that remembers where the entries lie. Out of line, so that only
-// such payloads carry its places on the stack; the TLV comes as its three
-// fields, so that the framing loop can keep them in registers rather than
-// build a copy of it in memory for this call.
+// such payloads carry its places on the stack.
 [[gnu::noinline]] void decode_against_list_order(PayloadState *s, const uint8_t *tlv_list,
                                                  const uint8_t *guess, uint32_t type,
                                                  uint32_t length, const uint8_t *value,
@@ -252,28 +171,13 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
     const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
     zel::InOrderLookup lookup(tlv_list);
-    Tlv t;
-    // The head of a payload in list order, its mandatory short scalars, in
-    // a loop of their own with few values to keep.
-    for (;;) {
-        if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
-        t = take_tlv(cursor, left, ctx);
-        uint32_t pair;
-        if (!lookup.mandatory_scalar_at_guess(t.type, &pair)) break;
-        zel::decode_scalar_tlv<false>(t.value, t.length, 0, pair >> 8,
-                                      lookup.mandatory_scalar_field(), ctx);
-        lookup.decoded_mandatory_scalar(pair);
-        if (zel::InOrderLookup::ends_head_loop(pair)) {
-            if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
-            t = take_tlv(cursor, left, ctx);
-            break;
-        }
-    }
+    if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
+    Tlv t = take_tlv(cursor, left, ctx);
     for (;; t = take_tlv(cursor, left, ctx)) {
         zel::TlvEntry entry;
         switch (lookup.find(t.type, &entry)) {
             case zel::Onward::found:
-                lookup.decoded(entry, decode_listed_tlv<kArrayInFirstLoop>(t, entry, table, ctx));
+                lookup.decoded(entry, decode_listed_tlv(t, entry, table, ctx));
                 break;
             case zel::Onward::found_back:
                 note_arrivals(s, bytes_from(t, left), ctx);
@@ -355,8 +259,8 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     s.payload = msg_buf;
     s.payload_len = msg_buf_len;
     s.response = kind == kResponseKind;
-    zel::DecodeContext ctx;  // rejected is set before each TLV value that reads it
-    ctx.c_lo = c_lo, ctx.c_size = c_size, ctx.frame = frame;
+    uint8_t rejected;  // set before each TLV value that reads it
+    zel::DecodeContext ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
     if (tlv_list == nullptr) [[unlikely]]
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);

@@ -80,54 +80,6 @@ class InOrderLookup {
     explicit InOrderLookup(const uint8_t *tlv_list)
         : list_(tlv_list), guess_(tlv_list), state_(kGapless) {}
 
-    // How the head loop of mandatory scalars (see mandatory_scalar_at_guess)
-    // keeps its guess inside the list. gcc keeps the loop's values best when
-    // the last entry matches too and the loop ends once it has (on 32-bit
-    // ARM, M decode 1,021 -> 1,018 instructions, a message of one 1-byte TLV
-    // 203 -> 179). Clang, Android's compiler, keeps them worse so (M 1,026
-    // -> 1,055, 64 TLVs in list order 3,372 -> 3,536), and leaves the last
-    // entry to find().
-#if defined(__clang__)
-    static constexpr bool kLastInHeadLoop = false;
-#else
-    static constexpr bool kLastInHeadLoop = true;
-#endif
-
-    // The guess's first two bytes when it is the mandatory entry of
-    // tlv_type and its element a short scalar (see is_short_scalar): one
-    // load and one compare, where find() reads the entry apart. The header's
-    // unread bits 4 and 5 are masked out; a type of 16 or more, which no
-    // mandatory entry lists, could meet an optional entry's OPTIONAL bit or
-    // the last entry's LAST bit. The guess must not have passed the list's
-    // end: a run of these matches from the list's start stays inside it when
-    // the last entry is left out of them (kLastInHeadLoop false) or ends the
-    // run (see ends_head_loop).
-    [[gnu::always_inline]] bool mandatory_scalar_at_guess(uint32_t tlv_type,
-                                                          uint32_t *pair) const {
-        constexpr uint32_t kMatched = 0xFC00u | (kLastInHeadLoop ? 0 : ZEL_IDL_TLV_LAST) |
-                                      ZEL_IDL_TLV_OPTIONAL | ZEL_IDL_TLV_LOW_MASK;
-        const uint32_t w = load_le16(guess_);
-        *pair = w;
-        return (w & kMatched) == tlv_type && tlv_type <= ZEL_IDL_TLV_LOW_MASK;
-    }
-
-    // The field offset of the entry that mandatory_scalar_at_guess found,
-    // read only once it matched.
-    [[gnu::always_inline]] uint32_t mandatory_scalar_field() const { return guess_[2]; }
-
-    // Whether the match of pair, which mandatory_scalar_at_guess found, took
-    // the guess past the list's end: the head loop then stops.
-    [[gnu::always_inline]] static bool ends_head_loop(uint32_t pair) {
-        return kLastInHeadLoop && (pair & ZEL_IDL_TLV_LAST) != 0;
-    }
-
-    // Records that the entry at the guess, whose first two bytes are pair,
-    // a mandatory short scalar, was decoded.
-    [[gnu::always_inline]] void decoded_mandatory_scalar(uint32_t pair) {
-        guess_ += 1 + kShortScalarSize;
-        state_ |= pair;  // the type code lands in bits 8 and 9, which nothing reads
-    }
-
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
         if ((state_ & kPastEnd) == 0) {
             TlvEntry e = read_tlv_entry(guess_);
@@ -185,33 +137,13 @@ class InOrderLookup {
         return Onward::found_back;
     }
 
-    // The search off the guess is the same in both branches below. gcc
-    // keeps the framing loop's values best with it made once above them:
-    // for 32-bit ARM, about four instructions fewer a TLV of a payload in
-    // list order. Clang, Android's compiler, keeps them worse so (about two
-    // more a TLV), and makes it in each branch.
-#if defined(__clang__)
-    static constexpr bool kSearchAboveBranch = false;
-#else
-    static constexpr bool kSearchAboveBranch = true;
-#endif
-
     [[gnu::always_inline]] Onward find_off_guess(uint32_t tlv_type, TlvEntry *found) {
-        if constexpr (kSearchAboveBranch) {
-            const uint8_t *entry = entry_after_guess(tlv_type);
-            if (guess_ == list_) return found_first_off_guess(entry, found);
-            return found_later_off_guess(entry, tlv_type, found);
-        } else {
-            if (guess_ == list_) return found_first_off_guess(entry_after_guess(tlv_type), found);
-            return found_later_off_guess(entry_after_guess(tlv_type), tlv_type, found);
-        }
+        const uint8_t *entry = entry_after_guess(tlv_type);
+        if (guess_ == list_) return found_first_off_guess(entry, found);
+        return found_later_off_guess(entry, tlv_type, found);
     }
 
-    // The entry of tlv_type after the guess, or null. While nothing has
-    // arrived, the guess is the list's first entry and the test of guess()
-    // always holds; it is made then too, since without it clang for 32-bit
-    // ARM keeps the framing loop's values worse (about one more instruction
-    // a TLV).
+    // The entry of tlv_type after the guess, or null.
     [[gnu::always_inline]] const uint8_t *entry_after_guess(uint32_t tlv_type) const {
         return guess() != nullptr ? find_entry_after(guess_, tlv_type) : nullptr;
     }

@@ -1,7 +1,7 @@
 // Taking bytes from the value of the TLV being decoded.
 //
-// The read position is a cursor and the bytes still unread in the value are
-// a length; every take tests the length first, so nothing past the value is
+// The read position and the bytes still unread in the value travel
+// together; every take tests the length first, so nothing past the value is
 // read and no end pointer is needed.
 #pragma once
 
@@ -12,22 +12,26 @@
 
 namespace zel {
 
-// Returns the cursor's bytes and moves it past size of them; fails with
-// ZEL_IDL_E_LENGTH when fewer than size are left.
-inline const uint8_t *take_wire(const uint8_t **in_cursor, uint32_t *remaining, uint64_t size,
-                                zel::Frame *frame) {
-    if (size > *remaining) fail(frame, ZEL_IDL_E_LENGTH);
-    const uint8_t *p = *in_cursor;
-    *in_cursor = p + size;
-    *remaining -= static_cast<uint32_t>(size);
+struct Wire {
+    const uint8_t *at;  // the next byte to read
+    uint32_t left;      // bytes of the current TLV value not yet read
+};
+
+// Returns the next size bytes and moves past them; fails with
+// ZEL_IDL_E_LENGTH when fewer are left.
+[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint64_t size, zel::Frame *frame) {
+    if (size > w.left) fail(frame, ZEL_IDL_E_LENGTH);
+    const uint8_t *p = w.at;
+    w.at = p + size;
+    w.left -= static_cast<uint32_t>(size);
     return p;
 }
 
 // A length prefix of 1, 2 or 4 bytes; of the 4-byte form only the low two
 // bytes carry the count.
-inline uint32_t take_length_prefix(const uint8_t **in_cursor, uint32_t *remaining,
-                                   uint32_t width, zel::Frame *frame) {
-    const uint8_t *p = take_wire(in_cursor, remaining, width, frame);
+[[gnu::always_inline]] inline uint32_t take_length_prefix(Wire &w, uint32_t width,
+                                                          zel::Frame *frame) {
+    const uint8_t *p = take_wire(w, width, frame);
     return width == 1 ? p[0] : load_le16(p);
 }
 

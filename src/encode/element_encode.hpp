@@ -1,46 +1,200 @@
 // The element encoder: one element of a C structure onto the wire, as its
-// descriptor says. The framing loop calls it once per TLV list entry; it
-// calls itself for every member of every item of an aggregate.
+// descriptor says, by one kernel per form (schema/element_form.hpp), each
+// used as a TLV's value and as an aggregate's member.
 //
 // The walkers describe the output by its end and the room left before it:
-// the write position is always out_end - room. One number then carries the
-// whole output state from call to call, in a register, instead of a cursor
-// kept in memory beside the room.
+// the write position is always out_end - room, so one number carries the
+// whole output state from call to call.
+//
+// Checks come in this order: valid flag, header room (-41), the count
+// against its bound (-42), prefix room (-45), item room (-45), value checks
+// (-51). Each kernel tests what it needs before it writes; after a failure
+// the output's bytes are unspecified.
 #pragma once
 
 #include <cstdint>
 
+#include "schema/bytes.hpp"
+#include "schema/element_form.hpp"
+#include "schema/error_frame.hpp"
+#include "schema/short_copy.hpp"
+#include "schema/text_length.hpp"
 #include "schema/tlv_list.hpp"
+#include "schema/value_check.hpp"
 #include "zel_idl.h"
 
 namespace zel {
 
-// tlv_mode of an aggregate member: no TLV header, no valid flag, and a string
-// carries its own length prefix since no TLV length tells where it ends.
+// tlv_mode of an aggregate member, as encode_element takes it.
 inline constexpr int32_t kMemberMode = -1;
 
-// Writes the element whose descriptor starts at *desc_cursor at out_end - room
-// and returns the room left. *desc_cursor ends just after the descriptor;
-// every byte written or reserved is taken from the room. tlv_mode is 0 for a
-// mandatory TLV's value, the valid-flag distance for an optional one (which
-// is left out, room unchanged, when its flag is 0), or kMemberMode. A TLV's
-// value comes after three header bytes that are reserved here and filled in
-// by the framing loop. Descriptors and struct references resolve in `table`.
-// Aborts through frame: -41 no room for the header, -42 count above bound,
-// -45 no room for a prefix or the items, -51 a value check refused an item.
-uint32_t write_element(uint8_t *out_end, uint32_t room, const uint8_t *c_base,
-                       const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
-                       int32_t tlv_mode, zel::Frame *frame);
+inline constexpr uint32_t kEnumCSize = 4;
 
-// The count aggregates at field whose type struct_ref names in table, item
-// after item, at out_end - room, as write_element writes an aggregate
-// element's items; returns the room left.
+// The count aggregates (at least one) at field whose type struct_ref names
+// in table, item after item, at out_end - room; returns the room left.
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table,
                           zel::Frame *frame);
 
-// write_element with the write position at *out_cursor, which ends after the
-// last byte written or reserved.
+namespace encode_kernel {
+
+// The number of items of e at field: a text's or wide text's length, 1,
+// the bound, or the C length field, tested against the bound.
+[[gnu::always_inline]] inline uint32_t count_of(const Element &e, const uint8_t *field,
+                                                zel::Frame *frame) {
+    uint32_t count;
+    switch (e.items()) {
+        case Items::text:
+            if (!find_text_length(field, e.bound, &count)) fail(frame, ZEL_IDL_E_TOO_MANY);
+            return count;
+        case Items::wide_text:
+            if (!find_wide_text_length(field, e.bound, &count)) fail(frame, ZEL_IDL_E_TOO_MANY);
+            return count;
+        default:
+            if (!e.is_array()) return 1;
+            if (!e.has(ZEL_IDL_F_VARLEN)) return e.bound;
+            count = load_u32(field - e.len_dist);
+            if (count > e.bound) fail(frame, ZEL_IDL_E_TOO_MANY);
+            return count;
+    }
+}
+
+// The count as a little-endian prefix of width 1, 2 or 4; counts have at
+// most 16 bits, so the 4-byte form's upper half is 0.
+[[gnu::always_inline]] inline uint32_t put_prefix(uint8_t *out_end, uint32_t room,
+                                                  uint32_t width, uint32_t count,
+                                                  zel::Frame *frame) {
+    if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = out_end - room;
+    out[0] = static_cast<uint8_t>(count);
+    if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
+    if (width == 4) out[2] = 0, out[3] = 0;
+    return room - width;
+}
+
+// Plain items (and a wide text's units) travel as they lie: one copy.
+[[gnu::always_inline]] inline uint32_t put_plain(uint8_t *out_end, uint32_t room,
+                                                 const uint8_t *field, const Element &e,
+                                                 uint32_t count, zel::Frame *frame) {
+    const uint32_t n = count << e.type();
+    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    if (!e.is_array()) {
+        copy_plain_item(out_end - room, field, e.type());
+    } else {
+        copy_short(out_end - room, field, n);
+    }
+    return room - n;
+}
+
+// Enums are 32-bit in C and cut to their low byte or bytes on the wire,
+// with no range check.
+[[gnu::always_inline]] inline uint32_t put_enums(uint8_t *out_end, uint32_t room,
+                                                 const uint8_t *field, const Element &e,
+                                                 uint32_t count, zel::Frame *frame) {
+    const uint32_t shift = e.wire_shift();
+    const uint32_t n = count << shift;
+    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    uint8_t *out = out_end - room;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = load_u32(field + kEnumCSize * static_cast<size_t>(i));
+        out[i << shift] = static_cast<uint8_t>(v);
+        if (shift != 0) out[(i << shift) + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return room - n;
+}
+
+// Every item goes to the value check after all are written; any answer but
+// 0 fails. Plain items (item_size 1 to 8) are seen as they lie, enums
+// (is_enum) in their full C value.
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+                                          const uint8_t *field, uint32_t count,
+                                          const zel_idl_type_table_object *table,
+                                          zel::Frame *frame) {
+    ValueBuffer buf;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *item = field + static_cast<size_t>(item_size) * i;
+        const zel_idl_value_check_fn check = value_check_at(table, vc_index);
+        const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
+                                  : check_plain_item(check, &buf, item, item_size);
+        if (r != 0) fail(frame, ZEL_IDL_E_VALUE_CHECK);
+    }
+}
+
+}  // namespace encode_kernel
+
+// The value of element e at field, in context C, at out_end - room (after
+// a TLV's reserved header); returns the room left.
+template <Context C>
+[[gnu::always_inline]] inline uint32_t write_value(uint8_t *out_end, uint32_t room,
+                                                   const uint8_t *field, const Element &e,
+                                                   const zel_idl_type_table_object *table,
+                                                   zel::Frame *frame) {
+    using namespace encode_kernel;
+    const uint32_t count = count_of(e, field, frame);
+    const uint32_t width = e.prefix_width_in<C>();
+    if (width != 0) room = put_prefix(out_end, room, width, count, frame);
+    // The count half of a split array ends with its prefix; a text's only
+    // where it has one.
+    if (e.split_count() && (width != 0 || e.items() != Items::text)) return room;
+    switch (e.items()) {
+        case Items::plain:
+        case Items::wide_text:
+            room = put_plain(out_end, room, field, e, count, frame);
+            break;
+        case Items::enum_items:
+            room = put_enums(out_end, room, field, e, count, frame);
+            break;
+        case Items::text:
+            if (count > room) fail(frame, ZEL_IDL_E_LENGTH);
+            copy_short(out_end - room, field, count);
+            return room - count;
+        case Items::aggregate:
+            return count == 0 ? room
+                              : write_aggregates(out_end, room, field, count, e.struct_ref, table,
+                                                 frame);
+    }
+    if (e.checked() && count != 0) {
+        const bool is_enum = e.items() == Items::enum_items;
+        check_items(is_enum, is_enum ? kEnumCSize : 1u << e.type(), e.vc_index, field, count,
+                    table, frame);
+    }
+    return room;
+}
+
+// A valid-flag distance of 0 means the optional TLV has no flag and is
+// always sent.
+[[gnu::always_inline]] inline bool is_absent(const uint8_t *field, uint32_t tlv_mode) {
+    return tlv_mode != 0 && *(field - tlv_mode) == 0;
+}
+
+// The TLV of tlv_type whose element descriptor is at *desc (moved past it),
+// unless it is an optional one whose valid flag is 0: header and value at
+// out_end - room. Returns the room left, unchanged for an absent TLV.
+[[gnu::always_inline]] inline uint32_t write_tlv(uint8_t *out_end, uint32_t room,
+                                                 const uint8_t *c_struct, const uint8_t **desc,
+                                                 uint32_t tlv_type, uint32_t tlv_mode,
+                                                 const zel_idl_type_table_object *table,
+                                                 zel::Frame *frame) {
+    return read_element(*desc, [&](const Element &e) ZEL_INLINE {
+        const uint8_t *field = c_struct + e.offset;
+        if (is_absent(field, tlv_mode)) return room;
+        if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+        const uint32_t left = write_value<Context::tlv_value>(out_end, room - kTlvHeaderSize,
+                                                              field, e, table, frame);
+        // A value the 16-bit length cannot tell would make the peer misread
+        // every later TLV, so it fails instead of being cut.
+        const uint32_t value_len = room - kTlvHeaderSize - left;
+        if (value_len > 0xFFFF) fail(frame, ZEL_IDL_E_LENGTH);
+        uint8_t *header = out_end - room;
+        header[0] = static_cast<uint8_t>(tlv_type);
+        store_le16(header + 1, value_len);
+        return left;
+    });
+}
+
+// The element at *desc_cursor (moved past it) at *out_cursor (moved past
+// every byte written or reserved), as a member (kMemberMode) or as a TLV's
+// value, whose header is reserved and left for the caller to fill.
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,
                         int32_t tlv_mode, zel::Frame *frame);

@@ -108,37 +108,6 @@ struct Descriptor {
 inline bool is_short_scalar(uint8_t flags_byte0) { return flags_byte0 <= ZEL_IDL_T_PLAIN_8; }
 inline constexpr uint32_t kShortScalarSize = 2;
 
-// The short scalars from p on that lie back to back in the structure, as
-// the member plans merge them into one copy: moves p past them and gives
-// the run's start and end offsets, both 0 when p holds none. False when one
-// does not start where the one before it ends.
-[[gnu::always_inline]] inline bool read_scalar_run(const uint8_t *&p, uint32_t *start,
-                                                   uint32_t *end) {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    if (is_short_scalar(p[0])) {
-        first = p[1];
-        last = first;
-        do {
-            if (p[1] != last) return false;
-            last += 1u << p[0];
-            p += kShortScalarSize;
-        } while (is_short_scalar(p[0]));
-    }
-    *start = first;
-    *end = last;
-    return true;
-}
-
-// A text at an offset below 256 with a bound below 256 is its flags byte
-// (VARLEN or not: a text's length never comes from a C length field), its
-// offset byte and its bound byte: no further flag byte, no wide offset or
-// bound, no value-check index.
-inline bool is_short_string(uint8_t flags_byte0) {
-    return (flags_byte0 & ~ZEL_IDL_F_VARLEN) == (ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY);
-}
-inline constexpr uint32_t kShortStringSize = 3;
-
 // A plain scalar at an offset of 256 to 65535 is its type byte with
 // OFFSET16 and two offset bytes: structures longer than 255 bytes are full
 // of them.
@@ -146,26 +115,6 @@ inline bool is_wide_scalar(uint8_t flags_byte0) {
     return (flags_byte0 & ~ZEL_IDL_T_PLAIN_8) == ZEL_IDL_F_OFFSET16;
 }
 inline constexpr uint32_t kWideScalarSize = 3;
-
-// A variable array of aggregates at an offset below 256 with a bound below
-// 256 is its flags byte, its offset byte, its bound byte, the distance of
-// its C length field and its struct reference: no further flag byte, a
-// one-byte length prefix, no value-check index.
-inline bool is_short_struct_array(uint8_t flags_byte0) {
-    return flags_byte0 == (ZEL_IDL_T_STRUCT | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
-}
-inline constexpr uint32_t kShortStructArraySize = 6;
-
-// The offset that follows a descriptor's only flag byte: one byte, or two
-// with OFFSET16. Moves p past it.
-[[gnu::always_inline]] inline uint32_t read_short_offset(const uint8_t *&p, uint32_t flags) {
-    if (flags & ZEL_IDL_F_OFFSET16) {
-        const uint32_t offset = load_le16(p);
-        p += 2;
-        return offset;
-    }
-    return *p++;
-}
 
 // Steps over the descriptor or end-of-struct marker at p.
 [[gnu::always_inline]] inline const uint8_t *skip_descriptor(const uint8_t *p) {

@@ -48,18 +48,8 @@ inline bool is_last_entry(const TlvEntry &e) { return (e.header & ZEL_IDL_TLV_LA
 }
 
 // The same, for the walks that do little but step from entry to entry.
-// There clang for 32-bit ARM computes both ends that next_tlv_entry's
-// select chooses from, where a test and a branch each take fewer
-// instructions; gcc lays such branches out worse and keeps the select.
 [[gnu::always_inline]] inline const uint8_t *step_to_next_tlv_entry(const TlvEntry &e) {
-#if defined(__clang__)
-    const uint8_t *d = e.descriptor;
-    if (is_short_scalar(d[0])) return d + kShortScalarSize;
-    if (is_wide_scalar(d[0])) return d + kWideScalarSize;
-    return skip_descriptor(d);
-#else
     return next_tlv_entry(e);
-#endif
 }
 
 // The first entry from `entry` on that lists tlv_type, or null.

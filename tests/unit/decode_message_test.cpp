@@ -275,6 +275,35 @@ TEST(ResponseResultByte, TakenBeforeValueChecksRun) {
 // parent's tables, not in the child's.
 int32_t reject_everything(void *) { return 9; }
 
+// A failed decode keeps what TLVs before the failing one decoded, leaves
+// what it did not reach at zero, and writes the failing TLV's fields only
+// within their own extent.
+TEST(MessageDecode, FailureKeepsEarlierTlvsAndZerosOfLaterOnes) {
+    DecodeBed bed;
+    bed.message(24, TlvList()
+                        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_4, 0)))
+                        .mandatory(2, desc(var_array(ZEL_IDL_T_PLAIN_1, 8, 4, 4)))
+                        .optional(0x10, 4, desc(plain(ZEL_IDL_T_PLAIN_4, 20))));
+    struct {
+        const char *name;
+        Bytes tlv2;
+        int32_t status;
+    } cases[] = {
+        {"count_above_bound", tlv(2, {5, 1, 2, 3, 4, 5}), ZEL_IDL_E_TOO_MANY},
+        {"items_cut_short", tlv(2, {3, 1, 2}), ZEL_IDL_E_LENGTH},
+        {"value_too_long", tlv(2, {1, 9, 9}), ZEL_IDL_E_LENGTH},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = bed.decode(cat({kTlv1, c.tlv2, tlv(0x10, {7, 0, 0, 0})}));
+        EXPECT_EQ(d.status, c.status);
+        EXPECT_TRUE(d.guards_intact);
+        EXPECT_EQ(d.u32(0), 300u) << "the TLV before the failing one keeps its value";
+        EXPECT_EQ(Bytes(d.c.begin() + 12, d.c.end()), Bytes(12, 0))
+            << "what the failing TLV does not own and later TLVs keep their zeros";
+    }
+}
+
 TEST(MessageDecode, InheritedMessageUsesTheParentsTables) {
     TypeTable parent_tt;
     uint32_t point = parent_tt.add_type(

@@ -21,5 +21,6 @@ step fuzz-arm-clang env ZEL_FUZZ_ARM_COMPILER=clang ZEL_FUZZ_SECONDS=30 ZEL_FUZZ
 step memcheck tools/ci/memcheck.sh           # unit and C tests, demo, fuzz seeds and corpora under valgrind
 step fuzz-msan tools/fuzz-msan.sh            # libFuzzer + MemorySanitizer, 30 s a target, 2 at a time
 step abi      tools/ci/abi-check.sh          # shared object's ABI against abi/libzel_encdec.abi (abidiff)
+step icount   tools/icount-check.sh         # x86-64 instruction counts of S, M, a call and every form against a baseline
 
 finish

@@ -1,0 +1,26 @@
+// Choices that differ between the targets the library is built for, each a
+// named constant keyed on the target. Nothing else in the walkers tests
+// the target; a knob says in one line why its targets differ.
+#pragma once
+
+#include <cstdint>
+
+namespace zel::knobs {
+
+#if defined(__x86_64__)
+// The C library's NUL search uses vector loads here and wins past a few words.
+inline constexpr uint32_t kMaxWordSearch = 16;
+#else
+// Without vector loads in the C library's search, words win on longer texts.
+inline constexpr uint32_t kMaxWordSearch = 64;
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
+// Eight-byte words are one register here.
+inline constexpr bool kWideWords = true;
+#else
+// Eight-byte words take two registers and a 64-bit bit count a runtime call.
+inline constexpr bool kWideWords = false;
+#endif
+
+}  // namespace zel::knobs
