@@ -67,7 +67,7 @@ int32_t check(void *value) {
         for (unsigned i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(b[i] ^ 0x5A);
     }
     call.result = r;
-    if (installed_log != nullptr) installed_log->push_back(call);
+    if (installed_log != nullptr) installed_log->add(call);
     return r;
 }
 
@@ -121,6 +121,19 @@ unsigned item_bytes(CheckWidth width) { return width_bytes(width); }
 bool CheckCall::operator==(const CheckCall &o) const {
     return id == o.id && std::memcmp(value, o.value, sizeof value) == 0 && aligned == o.aligned &&
            tail_zero == o.tail_zero && result == o.result;
+}
+
+void CheckLog::add(const CheckCall &call) {
+    if (kept_.size() < kKept) kept_.push_back(call);
+    // FNV-1a over every field of every call.
+    auto mix = [this](uint64_t v) { digest_ = (digest_ ^ v) * 0x100000001B3u; };
+    if (count_ == 0) digest_ = 0xCBF29CE484222325u;
+    mix(call.id);
+    for (uint8_t b : call.value) mix(b);
+    mix(call.aligned);
+    mix(call.tail_zero);
+    mix(static_cast<uint32_t>(call.result));
+    ++count_;
 }
 
 CheckLogScope::CheckLogScope(CheckLog *log) : previous_(installed_log) { installed_log = log; }

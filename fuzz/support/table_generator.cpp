@@ -24,7 +24,10 @@ namespace {
 // The largest payload of one message: its max_msg_len is 16 bits.
 constexpr uint32_t kMaxMessageWire = 0xFFFF;
 // C bytes: a message's structure, an aggregate's.
-constexpr uint32_t kMaxMessageC = 1u << 18;
+// Under 128 KiB, so that no block a target takes for one goes to the
+// sanitizers' large-block allocator, whose mappings qemu-user does not
+// give back soon enough for a long run.
+constexpr uint32_t kMaxMessageC = 96 * 1024;
 constexpr uint32_t kMaxTypeC = 4096;
 constexpr uint32_t kMaxBound = 0xFFFF;
 constexpr uint32_t kMaxOffset = 0xFFFFFF;
