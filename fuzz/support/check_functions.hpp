@@ -71,7 +71,7 @@ class CheckLog {
   public:
     static constexpr size_t kKept = 256;
 
-    void add(const CheckCall &call);
+    void add(uint8_t id, uint64_t item, bool aligned, bool tail_zero, int32_t result);
     size_t size() const { return static_cast<size_t>(count_); }
     const std::vector<CheckCall> &kept() const { return kept_; }
     bool operator==(const CheckLog &o) const {
