@@ -28,6 +28,10 @@ struct Segment {
 // Aggregates are a few members; more segments than this take the walk.
 constexpr uint32_t kMaxSegments = 8;
 
+// A segment's wire head, its copy and a text's length byte, fits in
+// Segment::wire_head: a copy of 255 bytes leaves no room for a text.
+constexpr uint32_t kMaxWireHead = 0xFF;
+
 struct Plan {
     uint32_t segments;
     uint32_t c_extent;  // from an item's start, the end of its furthest store
@@ -59,6 +63,7 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     Segment open{0, 0, 0, 0, 0, 0};  // the segment members are added to
     auto close = [&]() {
         if (segments == kMaxSegments) return false;
+        if (uint32_t{open.copy_size} + open.has_text > kMaxWireHead) return false;
         open.wire_head = static_cast<uint8_t>(open.copy_size + open.has_text);
         plan->segment[segments++] = open;
         open = Segment{0, 0, 0, 0, 0, 0};
@@ -121,6 +126,7 @@ bool build_plan(const uint8_t *p, Plan *plan) {
     if (p[0] != ZEL_IDL_END_OF_STRUCT) {
         // A text at a one-byte offset, the list's last member.
         if (p[0] != kPlanText || p[kShortStringSize] != ZEL_IDL_END_OF_STRUCT) return false;
+        if (copy + 1 > kMaxWireHead) return false;  // as the builder refuses it
         s.text_offset = p[1];
         s.text_bound = p[2];
         s.has_text = 1;
