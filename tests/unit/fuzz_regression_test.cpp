@@ -50,9 +50,9 @@ class RunOf255ThenText : public ::testing::Test {
     // TLV 1 holding `value`, in a heap block of exactly its size, so that
     // a read past the payload is caught under AddressSanitizer.
     int32_t decode(const Bytes &value, std::vector<uint8_t> *c) {
-        Bytes payload = {0x01, static_cast<uint8_t>(value.size()),
-                         static_cast<uint8_t>(value.size() >> 8)};
-        payload.insert(payload.end(), value.begin(), value.end());
+        const Bytes payload = cat({{0x01, static_cast<uint8_t>(value.size()),
+                                    static_cast<uint8_t>(value.size() >> 8)},
+                                   value});
         auto *block = static_cast<uint8_t *>(std::malloc(payload.size()));
         std::memcpy(block, payload.data(), payload.size());
         c->assign(kSize, 0xA5);
@@ -65,10 +65,8 @@ class RunOf255ThenText : public ::testing::Test {
 
     // An item's wire form: the 255 bytes, the text's length, its characters.
     static Bytes item(uint8_t fill, const char *text) {
-        Bytes b(255, fill);
-        b.push_back(static_cast<uint8_t>(std::strlen(text)));
-        for (const char *t = text; *t != 0; ++t) b.push_back(static_cast<uint8_t>(*t));
-        return b;
+        const size_t n = std::strlen(text);
+        return cat({Bytes(255, fill), {static_cast<uint8_t>(n)}, Bytes(text, text + n)});
     }
 
     TypeTable tt_;
@@ -79,10 +77,7 @@ TEST_F(RunOf255ThenText, DecodesEveryItem) {
     const Bytes value = cat({item(0x11, "ab"), item(0x22, "")});
     std::vector<uint8_t> c;
     ASSERT_EQ(decode(value, &c), ZEL_IDL_OK);
-    Bytes want(255, 0x11);
-    want.insert(want.end(), {'a', 'b', 0});
-    want.insert(want.end(), 255, 0x22);
-    want.insert(want.end(), {0, 0, 0});
+    const Bytes want = cat({Bytes(255, 0x11), {'a', 'b', 0}, Bytes(255, 0x22), {0, 0, 0}});
     EXPECT_EQ(Bytes(c.begin(), c.end()), want);
 
     // What the decoder gives back, the encoder writes again.
@@ -99,10 +94,8 @@ TEST_F(RunOf255ThenText, ShortValueFailsWithoutReadingPastIt) {
     // Ten bytes of the first item's 255, and the payload ends there.
     EXPECT_EQ(decode(Bytes(10, 0x11), &c), ZEL_IDL_E_LENGTH);
     // The first item whole, the second one byte short.
-    const Bytes first = item(0x11, "");
-    Bytes value = cat({first, item(0x22, "x")});
-    value.pop_back();
-    EXPECT_EQ(decode(value, &c), ZEL_IDL_E_LENGTH);
+    const Bytes both = cat({item(0x11, ""), item(0x22, "x")});
+    EXPECT_EQ(decode(Bytes(both.begin(), both.end() - 1), &c), ZEL_IDL_E_LENGTH);
 }
 
 TEST_F(RunOf255ThenText, TextAboveItsBoundFails) {
