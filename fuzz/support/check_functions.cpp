@@ -41,18 +41,26 @@ int32_t dense_answer(uint8_t b0) {
     return answers[b0 & 0x0F];
 }
 
+// The log's bookkeeping, once per checked item: without the address
+// sanitizer's instrumentation, whose use-after-return frames cost more than
+// the call itself under qemu-arm. The check functions keep theirs, so that
+// their reads of the library's buffer stay checked; they keep nothing in
+// memory of their own, so that they need no such frame.
+#if defined(__clang__) || defined(__GNUC__)
+#define ZEL_HARNESS_CODE __attribute__((no_sanitize_address))
+#else
+#define ZEL_HARNESS_CODE
+#endif
+
 template <CheckWidth W, CheckBehaviour B>
 int32_t check(void *value) {
     constexpr unsigned n = width_bytes(W);
     auto *b = static_cast<uint8_t *>(value);
-    CheckCall call{};
-    call.id = static_cast<uint8_t>(static_cast<unsigned>(W) * kCheckBehaviours +
-                                   static_cast<unsigned>(B));
-    std::memcpy(call.value, b, n);
-    call.aligned = reinterpret_cast<uintptr_t>(value) % 8 == 0;
-    call.tail_zero = true;
+    uint64_t item = 0;
+    std::memcpy(&item, b, n);
+    bool tail_zero = true;
     if (W != CheckWidth::Enum) {
-        for (unsigned i = n; i < 8; ++i) call.tail_zero = call.tail_zero && b[i] == 0;
+        for (unsigned i = n; i < 8; ++i) tail_zero = tail_zero && b[i] == 0;
     }
     int32_t r = ZEL_IDL_VC_ACCEPT;
     switch (B) {
@@ -66,8 +74,10 @@ int32_t check(void *value) {
     if (r == ZEL_IDL_VC_REPLACED) {
         for (unsigned i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(b[i] ^ 0x5A);
     }
-    call.result = r;
-    if (installed_log != nullptr) installed_log->push_back(call);
+    const uint8_t id = static_cast<uint8_t>(static_cast<unsigned>(W) * kCheckBehaviours +
+                                            static_cast<unsigned>(B));
+    const bool aligned = reinterpret_cast<uintptr_t>(value) % 8 == 0;
+    if (installed_log != nullptr) installed_log->add(id, item, aligned, tail_zero, r);
     return r;
 }
 
@@ -121,6 +131,26 @@ unsigned item_bytes(CheckWidth width) { return width_bytes(width); }
 bool CheckCall::operator==(const CheckCall &o) const {
     return id == o.id && std::memcmp(value, o.value, sizeof value) == 0 && aligned == o.aligned &&
            tail_zero == o.tail_zero && result == o.result;
+}
+
+ZEL_HARNESS_CODE void CheckLog::add(uint8_t id, uint64_t item, bool aligned, bool tail_zero,
+                                    int32_t result) {
+    CheckCall call{};
+    call.id = id;
+    std::memcpy(call.value, &item, sizeof call.value);  // little-endian hosts
+    call.aligned = aligned;
+    call.tail_zero = tail_zero;
+    call.result = result;
+    if (kept_.size() < kKept) kept_.push_back(call);
+    // FNV-1a over every field of every call.
+    auto mix = [this](uint64_t v) { digest_ = (digest_ ^ v) * 0x100000001B3u; };
+    if (count_ == 0) digest_ = 0xCBF29CE484222325u;
+    mix(id);
+    mix(item);
+    mix(aligned);
+    mix(tail_zero);
+    mix(static_cast<uint32_t>(result));
+    ++count_;
 }
 
 CheckLogScope::CheckLogScope(CheckLog *log) : previous_(installed_log) { installed_log = log; }

@@ -16,6 +16,7 @@
 // have no other way to reach the harness.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,26 @@ struct CheckCall {
     bool operator==(const CheckCall &o) const;
 };
 
-using CheckLog = std::vector<CheckCall>;
+// The calls of one encode or decode: the first kKept in full, and a count
+// and a digest of all of them, so that an array of 65,535 checked items
+// costs no more memory than a short one.
+class CheckLog {
+  public:
+    static constexpr size_t kKept = 256;
+
+    void add(uint8_t id, uint64_t item, bool aligned, bool tail_zero, int32_t result);
+    size_t size() const { return static_cast<size_t>(count_); }
+    const std::vector<CheckCall> &kept() const { return kept_; }
+    bool operator==(const CheckLog &o) const {
+        return count_ == o.count_ && digest_ == o.digest_ && kept_ == o.kept_;
+    }
+    bool operator!=(const CheckLog &o) const { return !(*this == o); }
+
+  private:
+    std::vector<CheckCall> kept_;
+    uint64_t count_ = 0;
+    uint64_t digest_ = 0;
+};
 
 // Installs `log` for the calling thread for the object's lifetime (calls are
 // appended to it), and puts back whatever was installed before.

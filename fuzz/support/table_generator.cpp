@@ -24,8 +24,16 @@ namespace {
 // The largest payload of one message: its max_msg_len is 16 bits.
 constexpr uint32_t kMaxMessageWire = 0xFFFF;
 // C bytes: a message's structure, an aggregate's.
-constexpr uint32_t kMaxMessageC = 1u << 18;
+// Under 128 KiB, so that no block a target takes for one goes to the
+// sanitizers' large-block allocator, whose mappings qemu-user does not
+// give back soon enough for a long run.
+constexpr uint32_t kMaxMessageC = 96 * 1024;
 constexpr uint32_t kMaxTypeC = 4096;
+// Items a message may hold that the walks take one at a time (aggregate
+// items, enum values, checked values): an input's calls stay well within
+// the fuzzers' time limit under qemu-arm. Plain unchecked arrays and texts,
+// copied in one piece, do not count.
+constexpr uint32_t kMaxWork = 4096;
 constexpr uint32_t kMaxBound = 0xFFFF;
 constexpr uint32_t kMaxOffset = 0xFFFFFF;
 constexpr unsigned kMaxSlots = 16;
@@ -106,10 +114,20 @@ class Generator {
     void make_index(GenService &svc, uint32_t kind, const GenService *parent);
     void break_rules();
 
+    uint32_t item_work(const GenElement &e, bool checked) const;
+
     ByteSource &s_;
     const GenerateOptions &o_;
     GeneratedTables &g_;
+    uint32_t work_left_ = 0;  // of the message being made
 };
+
+uint32_t Generator::item_work(const GenElement &e, bool checked) const {
+    if (e.type == ZEL_IDL_T_STRUCT) return g_.tables[e.target_table].types[e.target_type].work + 1;
+    if (is_enum(e.type)) return checked ? 2 : 1;
+    if (is_plain(e.type)) return checked ? 1 : 0;
+    return 0;
+}
 
 void GenElement_derive_item(GenElement &e, const GeneratedTables &g) {
     if (is_plain(e.type)) {
@@ -262,7 +280,8 @@ uint32_t Generator::choose_struct(uint32_t table, unsigned depth, uint32_t wire_
         if (!types.empty()) {
             const uint32_t i = s_.below(static_cast<uint32_t>(types.size()));
             const GenType &ty = types[i];
-            if ((!ty.tail || (tail_ok && scalar)) && ty.max_wire <= wire_left) {
+            if ((!ty.tail || (tail_ok && scalar)) && ty.max_wire <= wire_left &&
+                ty.work < work_left_) {
                 const uint8_t slot = slot_for(table, t);
                 if (slot != 0xFF) {
                     e.target_table = t;
@@ -308,6 +327,12 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
                                    bool tail_ok, unsigned valid_flags, uint32_t *flag_at,
                                    GenElement *split_data, bool *has_split) {
     const bool member = !L.top;
+    // Takes an element's items from the message's work.
+    auto charge = [this](const GenElement &x) {
+        const uint64_t items = x.form == Form::Scalar ? 1 : x.form == Form::SplitCount ? 0 : x.bound;
+        const uint64_t w = items * item_work(x, x.checked);
+        work_left_ = w >= work_left_ ? 0 : work_left_ - static_cast<uint32_t>(w);
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         GenElement e;
         e.type = static_cast<uint8_t>(s_.below(8));
@@ -355,8 +380,11 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
             }
         }
         GenElement_derive_item(e, g_);
-        // The bound: within the wire budget, the structure's room and the
-        // bound field's width.
+        // Plain and enum items are handed to value checks now and then.
+        const bool want_check = e.form != Form::SplitCount &&
+                                (is_plain(e.type) || is_enum(e.type)) && s_.chance(90);
+        // The bound: within the wire budget, the structure's room, the
+        // bound field's width and the message's work.
         if (e.is_array()) {
             uint32_t limit = e.count_width == 1 ? 0xFF : kMaxBound;
             const uint32_t unit_wire = e.form == Form::Wide ? 2 : item_wire(e, g_);
@@ -365,22 +393,24 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
             const uint32_t room_c = L.c_limit > L.cursor ? L.c_limit - L.cursor : 0;
             limit = std::min(limit, room_c / unit_c > 0 ? room_c / unit_c - (e.is_text() ? 1 : 0) : 0);
             if (room_c / unit_c == 0 && e.is_text()) limit = 0;
+            const uint32_t w = item_work(e, want_check);
+            if (w > 0) limit = std::min(limit, work_left_ / w);
             e.bound = pick_bound(s_, limit);
+        } else if (item_work(e, want_check) > work_left_) {
+            continue;
         }
         sizes(e, member);
         if (e.max_wire > wire_left) continue;
-        if (e.form == Form::Scalar && e.item_c_size > 0 && wire_left < item_wire(e, g_)) continue;
 
         // Value checks: called for plain and enum items, stepped over for
         // texts and aggregates.
-        if (e.form != Form::SplitCount) {
-            if ((is_plain(e.type) || is_enum(e.type)) && s_.chance(90)) {
-                e.checked = true;
-                e.check_index = check_for(table, width_for(e));
-            } else if ((e.type == ZEL_IDL_T_STRING || e.type == ZEL_IDL_T_STRUCT) && s_.chance(30)) {
-                e.checked = true;
-                e.check_index = any_check(table);
-            }
+        if (want_check) {
+            e.checked = true;
+            e.check_index = check_for(table, width_for(e));
+        } else if (e.form != Form::SplitCount &&
+                   (e.type == ZEL_IDL_T_STRING || e.type == ZEL_IDL_T_STRUCT) && s_.chance(30)) {
+            e.checked = true;
+            e.check_index = any_check(table);
         }
 
         uint32_t align = e.item_c_size >= 8 ? 8 : e.item_c_size >= 4 ? 4 : e.item_c_size >= 2 ? 2 : 1;
@@ -402,7 +432,8 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
             d.offset_width = 1;
             d.both_offset_flags = false;
             d.count32_pad = 0;
-            if ((is_plain(d.type) || is_enum(d.type)) && s_.chance(90)) {
+            if ((is_plain(d.type) || is_enum(d.type)) && s_.chance(90) &&
+                uint64_t{d.bound} * item_work(d, true) <= work_left_) {
                 d.checked = true;
                 d.check_index = check_for(table, width_for(d));
             } else if (d.type == ZEL_IDL_T_STRUCT && s_.chance(30)) {
@@ -424,13 +455,16 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
                 if (e.max_wire + item_wire(e, g_) * e.bound > wire_left) e.bound = 0;
                 sizes(e, member);
                 *has_split = false;
+                charge(e);
                 return e;
             }
             finish_spelling(d);
             d.offset_width = static_cast<uint8_t>(std::max<uint32_t>(d.offset_width, offset_bytes_needed(d.offset)));
             *split_data = d;
             *has_split = true;
+            charge(d);
         }
+        charge(e);
         return e;
     }
     // Nothing fitted: a fixed array of bound 0, which needs no room at all.
@@ -448,6 +482,11 @@ GenElement Generator::make_element(uint32_t table, unsigned depth, Level &L, uin
 }
 
 uint32_t Generator::new_type(uint32_t table, unsigned depth, uint32_t wire_cap, bool tail) {
+    // One item's members take their work from what the element may take;
+    // the element then takes the work of all its items.
+    const uint32_t work_before = work_left_;
+    work_left_ = work_before > 0 ? work_before - 1 : 0;
+    const uint32_t work_cap = work_left_;
     GenType t;
     t.tail = false;
     Level L;
@@ -512,6 +551,8 @@ uint32_t Generator::new_type(uint32_t table, unsigned depth, uint32_t wire_cap, 
     if (s_.chance(30)) t.c_size += s_.below(24);
     if (t.c_size == 0 && !s_.chance(40)) t.c_size = 1;
     t.max_wire = wire_cap - wire_left;
+    t.work = work_cap - work_left_;
+    work_left_ = work_before;
     // Filler entries in front of the first type, for type indexes past 255.
     GenTable &tab = g_.tables[table];
     if (tab.types.empty() && s_.chance(16)) tab.type_base = 200 + s_.below(kMaxTypeIndex - 300);
@@ -528,6 +569,7 @@ GenMessage Generator::make_message(uint32_t table, uint32_t kind) {
     L.top = true;
     L.c_limit = kMaxMessageC;
     uint32_t wire_left = kMaxMessageWire;
+    work_left_ = kMaxWork;
     std::vector<GenTlv> mandatory, optional;
     bool used[256] = {};
     auto pick_type = [&](bool opt) -> int {

@@ -170,6 +170,7 @@ struct GenType {
     uint32_t layout_size = 0;   // where the last field ends
     uint32_t align = 1;
     uint32_t max_wire = 0;      // one item's largest encoding
+    uint32_t work = 0;          // one item's items that the walks take one at a time
     bool tail = false;          // ends in a count-from-length element: scalar use only
     std::vector<GenElement> members;
 };

@@ -114,6 +114,8 @@ class Filler {
     uint8_t beyond_;
 };
 
+constexpr size_t kMaxPayload = 96 * 1024;
+
 struct Tlv {
     uint8_t type;
     std::vector<uint8_t> value;
@@ -217,6 +219,9 @@ void mutate_payload(std::vector<uint8_t> &payload, ByteSource &s) {
     payload.insert(payload.end(), tail.begin(), tail.end());
     if (truncate_at >= 0 && static_cast<size_t>(truncate_at) < payload.size())
         payload.resize(static_cast<size_t>(truncate_at));
+    // Repeated TLVs could grow it past what any message takes; a block of
+    // 128 KiB or more would go to the sanitizers' large-block allocator.
+    if (payload.size() > kMaxPayload) payload.resize(kMaxPayload);
 }
 
 }  // namespace zel::fuzz

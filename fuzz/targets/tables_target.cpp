@@ -83,8 +83,8 @@ void calls(Text &out, const char *who, const CheckLog &log) {
     char line[128];
     std::snprintf(line, sizeof line, "%s value checks (%zu):\n", who, log.size());
     out += line;
-    for (size_t i = 0; i < log.size() && i < 64; ++i) {
-        const CheckCall &c = log[i];
+    for (size_t i = 0; i < log.kept().size() && i < 64; ++i) {
+        const CheckCall &c = log.kept()[i];
         std::snprintf(line, sizeof line,
                       "  %s value %02x%02x%02x%02x%02x%02x%02x%02x%s%s -> %d\n",
                       check_functions()[c.id].name, c.value[0], c.value[1], c.value[2], c.value[3],

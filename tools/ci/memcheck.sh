@@ -30,7 +30,7 @@ for t in "$bin"/tests/zel_c_*; do runs+=("$(basename "$t") - $t"); done
 runs+=("demo - $bin/examples/zel_demo")
 # Each target replays its seeds and whatever corpora earlier fuzz runs kept
 # (tools/fuzz-smoke.sh, tools/fuzz-campaign.sh: build/fuzz*/.../TARGET/corpus).
-for t in decode encode query roundtrip; do
+for t in decode encode query roundtrip tables verify; do
     corpora=$(find build -path "*/$t/corpus" -type d -not -empty 2>/dev/null | sort | tr '\n' ' ')
     runs+=("fuzz-$t - $bin/fuzz/zel_fuzz_$t -runs=0 $bin/fuzz/seeds/$t $corpora")
 done
