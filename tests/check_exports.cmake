@@ -1,9 +1,16 @@
 # Fails unless the dynamic symbols the library defines are exactly the
-# functions the public header declares, its SONAME is libzel_encdec.so.1,
+# functions the public headers declare, its SONAME is libzel_encdec.so.1,
 # and (with CHECK_NEEDED) the only library it needs is the C library: no
 # compiler runtime, which a 64-bit bit count, say, pulls in on 32-bit
 # targets.
-file(READ ${HEADER} header)
+# Every public header beside HEADER declares exported functions.
+get_filename_component(header_dir ${HEADER} DIRECTORY)
+file(GLOB headers ${header_dir}/zel_idl*.h)
+set(header "")
+foreach(h IN LISTS headers)
+  file(READ ${h} text)
+  string(APPEND header "${text}")
+endforeach()
 string(REGEX MATCHALL "ZEL_IDL_API[^(]*[ *](zel_idl_[a-z0-9_]+)\\(" decls "${header}")
 set(expected "")
 foreach(d IN LISTS decls)

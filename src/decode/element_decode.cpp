@@ -1,5 +1,7 @@
 #include "decode/element_decode.hpp"
 
+#include "diag/diag_frame.hpp"
+
 namespace zel {
 
 namespace {
@@ -11,13 +13,15 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // One item's members, in turn, against the table object that holds the
 // aggregate's type. A value rejected anywhere below an optional TLV's own
 // aggregate drops that TLV's valid flag as soon as its member returns.
+template <typename Ctx>
 [[gnu::always_inline]] inline void read_members(uint64_t item, const uint8_t *member, Wire &w,
                                                 const ValidFlag &flag,
                                                 const zel_idl_type_table_object *table,
-                                                const DecodeContext &ctx) {
+                                                const Ctx &ctx) {
     const ValidFlag none{false, 0};
     do {
-        read_member(member, [&](const Element &e) ZEL_INLINE {
+        ctx.frame->at_member();
+        read_member<Ctx::FrameType::kMemberByMember>(member, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, table, ctx);
         });
         if (flag.present && ctx.rejected != 0) clear_valid_flag(flag, ctx);
@@ -26,16 +30,26 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 
 }  // namespace
 
+template <typename Ctx>
 void read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, Wire &w,
                      const ValidFlag &flag, const zel_idl_type_table_object *table,
-                     const DecodeContext &ctx) {
+                     const Ctx &ctx) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
     const uint8_t *elements = t.entry->elements;
+    ctx.frame->enter_aggregate();
     for (uint32_t i = 0; i < count; ++i) {
+        ctx.frame->at_item(i);
         read_members(capped(field + uint64_t{i} * stride), elements, w, flag, t.table, ctx);
     }
+    ctx.frame->leave_aggregate();
 }
+
+template void read_aggregates(uint64_t, uint32_t, uint32_t, Wire &, const ValidFlag &,
+                              const zel_idl_type_table_object *, const DecodeContext &);
+template void read_aggregates(uint64_t, uint32_t, uint32_t, Wire &, const ValidFlag &,
+                              const zel_idl_type_table_object *,
+                              const BasicDecodeContext<DiagFrame> &);
 
 uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
                         int32_t tlv_mode, const uint8_t **desc_cursor,

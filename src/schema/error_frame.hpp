@@ -59,6 +59,23 @@ struct Frame {
     sigjmp_buf jump;
 #endif
     volatile int32_t status;
+
+    // What a walk tells its frame as it goes: the TLV and the element it is
+    // at, the aggregate items and members it enters, and the check that
+    // ends it. A frame that diagnoses a failure (diag/diag_frame.hpp) keeps
+    // them; the walkers take the frame's type as a template parameter, and
+    // for a library frame every hook is empty and compiles to nothing.
+    [[noreturn, gnu::cold, gnu::always_inline]] void fail(int32_t status, const char *check);
+    void at_tlv(uint32_t /*bytes_left*/) {}
+    void at_tlv_type(uint32_t /*type*/) {}
+    void at_missing_tlv(uint32_t /*type*/) {}
+    void at_element(const uint8_t * /*bytes*/) {}
+    void enter_aggregate() {}
+    void at_item(uint32_t /*item*/) {}
+    void at_member() {}
+    void leave_aggregate() {}
+    // Members are walked one by one, never as a run of scalars.
+    static constexpr bool kMemberByMember = false;
 };
 
 // Leaves through a library frame with status; a status of 0 arrives as 1,
@@ -67,5 +84,9 @@ struct Frame {
 
 // Hands a failure caught in a library frame on to an outside caller's frame.
 [[noreturn]] void forward_abort(zel_idl_error_frame *outside, int32_t status);
+
+[[gnu::cold, gnu::always_inline]] inline void Frame::fail(int32_t status, const char * /*check*/) {
+    zel::fail(this, status);
+}
 
 }  // namespace zel
