@@ -17,7 +17,7 @@ namespace zel {
 // that of the walk: a library frame, or one that diagnoses a failure.
 template <typename F>
 struct BasicDecodeContext {
-    using FrameType = F;
+    static constexpr bool kDiagnoses = F::kDiagnoses;
     uint8_t *c_lo;        // start of the message's C structure
     uint32_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
     F *frame;

@@ -20,8 +20,8 @@ template <typename Ctx>
                                                 const Ctx &ctx) {
     const ValidFlag none{false, 0};
     do {
-        ctx.frame->at_member();
-        read_member<Ctx::FrameType::kMemberByMember>(member, [&](const Element &e) ZEL_INLINE {
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
+        read_member<Ctx::kDiagnoses>(member, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, table, ctx);
         });
         if (flag.present && ctx.rejected != 0) clear_valid_flag(flag, ctx);
@@ -37,12 +37,12 @@ void read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, Wire &
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
     const uint8_t *elements = t.entry->elements;
-    ctx.frame->enter_aggregate();
+    if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = 0; i < count; ++i) {
-        ctx.frame->at_item(i);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(i);
         read_members(capped(field + uint64_t{i} * stride), elements, w, flag, t.table, ctx);
     }
-    ctx.frame->leave_aggregate();
+    if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
 }
 
 template void read_aggregates(uint64_t, uint32_t, uint32_t, Wire &, const ValidFlag &,

@@ -158,7 +158,7 @@ template <Context C, typename Ctx>
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     using namespace decode_kernel;
-    ctx.frame->at_element(w.at);
+    if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
     uint32_t count = 1;
     if (e.is_array()) {
         count = e.bound;
@@ -192,7 +192,7 @@ template <typename Ctx>
                                                   const zel_idl_type_table_object *table,
                                                   const Ctx &ctx) {
     read_element(*desc, [&](const Element &e) ZEL_INLINE {
-        ctx.frame->at_element(w.at);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), e.offset, ctx);
         read_value<Context::tlv_value>(e.offset, e, w, flag, table, ctx);
     });

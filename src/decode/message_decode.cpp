@@ -63,10 +63,10 @@ template <typename Ctx>
 template <bool kTell = true, typename Ctx>
 [[gnu::always_inline]] inline Tlv take_tlv(const uint8_t *&cursor, uint32_t &left,
                                            const Ctx &ctx) {
-    if (kTell) ctx.frame->at_tlv(left);
+    if constexpr (Ctx::kDiagnoses && kTell) ctx.frame->at_tlv(left);
     if (left < zel::kTlvHeaderSize) fail_length(ctx, "TLV header runs past the payload");
     Tlv t{cursor[0], zel::load_le16(cursor + 1), cursor + zel::kTlvHeaderSize};
-    if (kTell) ctx.frame->at_tlv_type(t.type);
+    if constexpr (Ctx::kDiagnoses && kTell) ctx.frame->at_tlv_type(t.type);
     left -= zel::kTlvHeaderSize;
     if (t.length > left) fail_length(ctx, "TLV length runs past the payload");
     cursor = t.value + t.length;
@@ -81,7 +81,7 @@ template <typename Ctx>
 [[gnu::always_inline]] inline bool payload_goes_on(uint32_t left, const Ctx &ctx) {
     if (left < zel::kTlvHeaderSize) [[unlikely]] {
         if (left == 0) return false;
-        ctx.frame->at_tlv(left);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_tlv(left);
         fail_length(ctx, "one or two bytes left are too few for a TLV header");
     }
     return true;
@@ -128,7 +128,7 @@ template <typename Ctx>
     const uint8_t *descriptor = entry.descriptor;
     zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
     if (w.left != 0) {
-        ctx.frame->at_element(w.at);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         ctx.frame->fail(ZEL_IDL_E_LENGTH, "TLV value has bytes its element leaves unread");
     }
     return descriptor;

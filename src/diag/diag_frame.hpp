@@ -44,10 +44,15 @@ struct DiagFrame : Frame {
     }
     void at_tlv_type(uint32_t type) { tlv_type = type; }
 
-    // An element of the current TLV's value, whose bytes start at `bytes`.
+    // An element of the current TLV's value, whose bytes start at `bytes`
+    // (decode) or with room bytes of the output left (encode).
     void at_element(const uint8_t *bytes) {
         where = ZEL_IDL_DIAG_ELEMENT;
         offset = static_cast<uint32_t>(bytes - base);
+    }
+    void at_output(uint32_t room) {
+        where = ZEL_IDL_DIAG_ELEMENT;
+        offset = base_len - room;
     }
 
     void enter_aggregate() {
@@ -72,7 +77,7 @@ struct DiagFrame : Frame {
         depth = 0;
     }
 
-    static constexpr bool kMemberByMember = true;
+    static constexpr bool kDiagnoses = true;
 };
 
 // The walks of a failed call once more, the arguments checked as the

@@ -18,8 +18,8 @@ template <typename F>
                                                     F *frame) {
     const uint8_t *desc = elements;
     do {
-        frame->at_member();
-        room = read_member<F::kMemberByMember>(desc, [&](const Element &e) ZEL_INLINE {
+        if constexpr (F::kDiagnoses) frame->at_member();
+        room = read_member<F::kDiagnoses>(desc, [&](const Element &e) ZEL_INLINE {
             return write_value<Context::member>(out_end, room, item + e.offset, e, table, frame);
         });
     } while (*desc != ZEL_IDL_END_OF_STRUCT);
@@ -36,12 +36,12 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const size_t stride = t.entry->c_size;
     const uint8_t *elements = t.entry->elements;
-    frame->enter_aggregate();
+    if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t i = 0; i < count; ++i) {
-        frame->at_item(i);
+        if constexpr (F::kDiagnoses) frame->at_item(i);
         room = write_members(out_end, room, field + stride * i, elements, t.table, frame);
     }
-    frame->leave_aggregate();
+    if constexpr (F::kDiagnoses) frame->leave_aggregate();
     return room;
 }
 

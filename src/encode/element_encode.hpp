@@ -135,7 +135,7 @@ template <Context C, typename F>
                                                    const zel_idl_type_table_object *table,
                                                    F *frame) {
     using namespace encode_kernel;
-    frame->at_element(out_end - room);
+    if constexpr (F::kDiagnoses) frame->at_output(room);
     const uint32_t count = count_of(e, field, frame);
     const uint32_t width = e.prefix_width_in<C>();
     if (width != 0) room = put_prefix(out_end, room, width, count, frame);
@@ -185,8 +185,8 @@ template <typename F>
     return read_element(*desc, [&](const Element &e) ZEL_INLINE {
         const uint8_t *field = c_struct + e.offset;
         if (is_absent(field, tlv_mode)) return room;
-        frame->at_tlv(room);
-        frame->at_tlv_type(tlv_type);
+        if constexpr (F::kDiagnoses) frame->at_tlv(room);
+        if constexpr (F::kDiagnoses) frame->at_tlv_type(tlv_type);
         if (room < kTlvHeaderSize) frame->fail(ZEL_IDL_E_NO_ROOM, "no room for the TLV header");
         const uint32_t left = write_value<Context::tlv_value>(out_end, room - kTlvHeaderSize,
                                                               field, e, table, frame);
@@ -194,7 +194,7 @@ template <typename F>
         // every later TLV, so it fails instead of being cut.
         const uint32_t value_len = room - kTlvHeaderSize - left;
         if (value_len > 0xFFFF) {
-            frame->at_element(out_end - room + kTlvHeaderSize);
+            if constexpr (F::kDiagnoses) frame->at_output(room - kTlvHeaderSize);
             frame->fail(ZEL_IDL_E_LENGTH, "value is longer than a TLV length can tell");
         }
         uint8_t *header = out_end - room;

@@ -118,11 +118,11 @@ template <typename Kernel>
 // block of their bytes, so a run of them reads as one fixed array of bytes:
 // every check the kernels make of its members is one of room, wire bytes or
 // place in the structure, which fail alike for the run. A walk that
-// diagnoses a failure takes the members one by one (kMemberByMember), to
-// tell which of them failed.
-template <bool kMemberByMember = false, typename Kernel>
+// diagnoses a failure takes the members one by one (kOneByOne), to tell
+// which of them failed.
+template <bool kOneByOne = false, typename Kernel>
 [[gnu::always_inline]] inline auto read_member(const uint8_t *&p, Kernel kernel) {
-    if (!kMemberByMember && is_short_scalar(p[0])) {
+    if (!kOneByOne && is_short_scalar(p[0])) {
         const uint8_t *q = p + kShortScalarSize;
         uint32_t end = p[1] + (1u << p[0]);
         if (is_short_scalar(q[0]) && q[1] == end) {

@@ -60,22 +60,15 @@ struct Frame {
 #endif
     volatile int32_t status;
 
-    // What a walk tells its frame as it goes: the TLV and the element it is
-    // at, the aggregate items and members it enters, and the check that
-    // ends it. A frame that diagnoses a failure (diag/diag_frame.hpp) keeps
-    // them; the walkers take the frame's type as a template parameter, and
-    // for a library frame every hook is empty and compiles to nothing.
+    // A walk that diagnoses a failure runs with a frame of its own
+    // (diag/diag_frame.hpp) that notes the TLV, the element and the
+    // aggregate path it is at, and the text of the check that fails. The
+    // walkers take the frame's type as a template parameter: a failure goes
+    // through fail(status, check), and every note sits under
+    // `if constexpr (F::kDiagnoses)`, so that a library frame's walk holds
+    // no trace of them and compiles to the code it would have without them.
+    static constexpr bool kDiagnoses = false;
     [[noreturn, gnu::cold, gnu::always_inline]] void fail(int32_t status, const char *check);
-    void at_tlv(uint32_t /*bytes_left*/) {}
-    void at_tlv_type(uint32_t /*type*/) {}
-    void at_missing_tlv(uint32_t /*type*/) {}
-    void at_element(const uint8_t * /*bytes*/) {}
-    void enter_aggregate() {}
-    void at_item(uint32_t /*item*/) {}
-    void at_member() {}
-    void leave_aggregate() {}
-    // Members are walked one by one, never as a run of scalars.
-    static constexpr bool kMemberByMember = false;
 };
 
 // Leaves through a library frame with status; a status of 0 arrives as 1,

@@ -69,7 +69,7 @@ void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen, F *fra
         TlvEntry e = read_tlv_entry(p);
         if (e.header & ZEL_IDL_TLV_OPTIONAL) return;
         if (!was_seen(e.type)) {
-            frame->at_missing_tlv(e.type);
+            if constexpr (F::kDiagnoses) frame->at_missing_tlv(e.type);
             frame->fail(ZEL_IDL_E_TLV_MISSING, "mandatory TLV did not arrive");
         }
         if (is_last_entry(e)) return;
