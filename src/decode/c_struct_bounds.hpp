@@ -18,14 +18,10 @@ namespace zel {
 template <typename F>
 struct BasicDecodeContext {
     static constexpr bool kDiagnoses = F::kDiagnoses;
-    uint8_t *c_lo;        // start of the message's C structure
-    uint32_t c_size;      // the message's c_struct_size: c_hi is c_lo + c_size
+    uint8_t *c_lo;      // start of the message's C structure
+    uint32_t c_size;    // the message's c_struct_size: c_hi is c_lo + c_size
     F *frame;
-    // Raised by a rejected value outside an optional TLV's top level. The
-    // context is handed on as a constant, and this flag is the one thing a
-    // decoding changes in it; held here rather than behind a pointer, it
-    // takes no pointer to store at the set-up or to load where it is used.
-    mutable uint8_t rejected;
+    uint8_t *rejected;  // raised by a rejected value outside an optional TLV's top level
 };
 using DecodeContext = BasicDecodeContext<zel::Frame>;
 
@@ -52,8 +48,7 @@ inline bool c_near_range_fits(const Ctx &ctx, uint32_t offset, uint32_t size) {
 // The address of size bytes distance bytes before field, a place below 2^16
 // (a valid flag, a C length field); fails with ZEL_IDL_E_LENGTH first when
 // they do not lie inside the structure. Every test is a 32-bit compare.
-// Inline always: the framing loop raises valid flags through it. check
-// names what is placed, for a failure's diagnosis.
+// Inline always: the framing loop raises valid flags through it.
 template <typename Ctx>
 [[gnu::always_inline]] inline uint8_t *c_near_place_before(const Ctx &ctx, uint32_t field,
                                                            uint32_t distance, uint32_t size,
@@ -64,7 +59,7 @@ template <typename Ctx>
 }
 
 // The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
-// when they do not lie inside the structure.
+// when they do not lie inside the structure; check names what is placed.
 template <typename Ctx>
 inline uint8_t *c_place(const Ctx &ctx, uint64_t offset, uint64_t size, const char *check) {
     if (!c_range_fits(ctx, offset, size)) ctx.frame->fail(ZEL_IDL_E_LENGTH, check);

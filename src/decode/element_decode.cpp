@@ -10,46 +10,48 @@ namespace {
 // wrap.
 inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside : item; }
 
-// One item's members, in turn, against the table object that holds the
-// aggregate's type. A value rejected anywhere below an optional TLV's own
-// aggregate drops that TLV's valid flag as soon as its member returns.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_members(uint64_t item, const uint8_t *member, Wire &w,
-                                                const ValidFlag &flag,
-                                                const zel_idl_type_table_object *table,
-                                                const Ctx &ctx) {
-    const ValidFlag none{false, 0};
-    do {
-        if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
-        read_member<Ctx::kDiagnoses>(member, [&](const Element &e) ZEL_INLINE {
-            read_value<Context::member>(item + e.offset, e, w, none, table, ctx);
-        });
-        if (flag.present && ctx.rejected != 0) clear_valid_flag(flag, ctx);
-    } while (*member != ZEL_IDL_END_OF_STRUCT);
-}
-
 }  // namespace
 
+// Every member of every item, in turn, against the table object that holds
+// the aggregate's type; the list holds at least one member, so the end
+// marker is looked at only after the first. A value rejected anywhere below
+// an optional TLV's own aggregate drops that TLV's valid flag as soon as
+// its member returns.
 template <typename Ctx>
-void read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, Wire &w,
-                     const ValidFlag &flag, const zel_idl_type_table_object *table,
-                     const Ctx &ctx) {
+uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const Ctx &ctx) {
+    Wire w{at, left};
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
-    const uint8_t *elements = t.entry->elements;
+    const uint8_t *const elements = t.entry->elements;
+    const ValidFlag none{false, 0};
+    uint64_t item = capped(field);
+    const uint8_t *member = elements;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0;;) {
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
+        read_member<Ctx::kDiagnoses>(member, [&](const Element &e) ZEL_INLINE {
+            read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
+        });
+        if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+        if (*member != ZEL_IDL_END_OF_STRUCT) continue;
+        if (++i == count) {
+            if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
+            return w.left;
+        }
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(i);
-        read_members(capped(field + uint64_t{i} * stride), elements, w, flag, t.table, ctx);
+        item = capped(field + uint64_t{i} * stride);
+        member = elements;
     }
-    if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
 }
 
-template void read_aggregates(uint64_t, uint32_t, uint32_t, Wire &, const ValidFlag &,
-                              const zel_idl_type_table_object *, const DecodeContext &);
-template void read_aggregates(uint64_t, uint32_t, uint32_t, Wire &, const ValidFlag &,
-                              const zel_idl_type_table_object *,
-                              const BasicDecodeContext<DiagFrame> &);
+template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+                                  ValidFlag, const zel_idl_type_table_object *,
+                                  const DecodeContext &);
+template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+                                  ValidFlag, const zel_idl_type_table_object *,
+                                  const BasicDecodeContext<DiagFrame> &);
 
 uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
                         int32_t tlv_mode, const uint8_t **desc_cursor,

@@ -27,12 +27,15 @@ namespace zel {
 
 inline constexpr uint32_t kEnumCSize = 4;
 
-// The count aggregates of the type struct_ref names in table, item i at
-// field plus i times the type's size.
+// The count aggregates (at least one) of the type struct_ref names in
+// table, item i at field plus i times the type's size, from the wire at
+// `at` with `left` bytes of the value left; returns the bytes left after
+// them. The wire comes and goes by value, so that no walker's cursor has a
+// place in memory.
 template <typename Ctx>
-void read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, Wire &w,
-                     const ValidFlag &flag, const zel_idl_type_table_object *table,
-                     const Ctx &ctx);
+uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const Ctx &ctx);
 
 namespace decode_kernel {
 
@@ -178,7 +181,12 @@ template <Context C, typename Ctx>
         case Items::text:
             return read_text(field, count, w, ctx);
         case Items::aggregate:
-            if (count != 0) read_aggregates(field, count, e.struct_ref, w, flag, table, ctx);
+            if (count != 0) {
+                const uint32_t left =
+                    read_aggregates(field, count, e.struct_ref, w.at, w.left, flag, table, ctx);
+                w.at += w.left - left;
+                w.left = left;
+            }
             return;
     }
 }

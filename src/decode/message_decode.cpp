@@ -39,8 +39,7 @@ struct Tlv {
 struct PayloadState {
     zel::SeenSet seen;  // the arrivals, once note_arrivals has read them (see InOrderLookup)
     // The payload, to read the arrivals back from and a response's result
-    // once the payload has decoded (see response_result). Kept here rather
-    // than in the framing loop's registers, which are few on 32-bit ARM.
+    // once the payload has decoded (see response_result).
     const uint8_t *payload;
     uint32_t payload_len;
     bool response;
@@ -78,7 +77,8 @@ template <bool kTell = true, typename Ctx>
 // end and the stray bytes share one test, so that the loop's step costs a
 // single compare; take_tlv's own test of the header's room then folds away.
 template <typename Ctx>
-[[gnu::always_inline]] inline bool payload_goes_on(uint32_t left, const Ctx &ctx) {
+[[gnu::always_inline]] inline bool payload_goes_on(uint32_t left,
+                                                   const Ctx &ctx) {
     if (left < zel::kTlvHeaderSize) [[unlikely]] {
         if (left == 0) return false;
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_tlv(left);
@@ -91,11 +91,10 @@ template <typename Ctx>
 // of the TLVs before its last `after` bytes, whose headers were all taken
 // once already (take_tlv does not fail here, unless the payload changed
 // under the decoder). An unlisted type of 16 or more joins them too, which
-// nothing reads. The framing loop hands over only the bytes after, which
-// it has in a register: were it to read the payload's length itself, the
-// compiler would keep a copy of it on the stack for every call.
+// nothing reads.
 template <typename Ctx>
-[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after, const Ctx &ctx) {
+[[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after,
+                                     const Ctx &ctx) {
     s->seen.clear();
     const uint8_t *cursor = s->payload;
     for (uint32_t left = s->payload_len - after; left != 0;)
@@ -118,16 +117,16 @@ template <typename F>
 // element. The rejected flag starts afresh for each TLV, so a value
 // rejected in one TLV cannot drop a later one. Returns where the entry's
 // descriptor ended.
-// The unread bytes are the failing element in a diagnosis.
 template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const Ctx &ctx) {
-    ctx.rejected = 0;
+    *ctx.rejected = 0;
     zel::Wire w{t.value, t.length};
     const uint8_t *descriptor = entry.descriptor;
     zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
     if (w.left != 0) {
+        // The unread bytes are the failing element in a diagnosis.
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         ctx.frame->fail(ZEL_IDL_E_LENGTH, "TLV value has bytes its element leaves unread");
     }
@@ -145,9 +144,7 @@ void refuse_unlisted_low_type(const Tlv &t, F *frame) {
 // The rest of a payload that runs against list order, from the TLV of
 // type, length and value on: the same steps as decode_payload's, with a
 // lookup that remembers where the entries lie. Out of line, so that only
-// such payloads carry its places on the stack; the TLV comes as its three
-// fields, so that the framing loop can keep them in registers rather than
-// build a copy of it in memory for this call.
+// such payloads carry its places on the stack.
 template <typename Ctx>
 [[gnu::noinline]] void decode_against_list_order(PayloadState *s, const uint8_t *tlv_list,
                                                  const uint8_t *guess, uint32_t type,
@@ -286,8 +283,8 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     s.payload = msg_buf;
     s.payload_len = msg_buf_len;
     s.response = kind == kResponseKind;
-    zel::BasicDecodeContext<F> ctx;  // rejected is set before each TLV value that reads it
-    ctx.c_lo = c_lo, ctx.c_size = c_size, ctx.frame = frame;
+    uint8_t rejected;  // set before each TLV value that reads it
+    zel::BasicDecodeContext<F> ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
     if (tlv_list == nullptr) [[unlikely]]
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);

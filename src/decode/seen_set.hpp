@@ -32,9 +32,8 @@ class SeenSet {
     // the set, and clears it only when it does.
     SeenSet() = default;
 
-    // Empty. Each word is stored on its own: left to the compiler, clearing
-    // the set with the decoder's other state became a call to the C
-    // library's fill on 32-bit ARM, for 40 bytes.
+    // Empty, each word stored on its own so that no call to the C
+    // library's fill is made for a few words.
     void clear() {
         words_[0] = 0, words_[1] = 0, words_[2] = 0, words_[3] = 0;
         words_[4] = 0, words_[5] = 0, words_[6] = 0, words_[7] = 0;

@@ -26,7 +26,7 @@ inline bool act_on_check_result(int32_t result, const ValidFlag &flag, const Ctx
         if (flag.present) {
             clear_valid_flag(flag, ctx);
         } else {
-            ctx.rejected = 1;
+            *ctx.rejected = 1;
         }
         return false;
     }

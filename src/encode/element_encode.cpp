@@ -6,43 +6,33 @@
 
 namespace zel {
 
-namespace {
-
-// Every member of one item, in list order. The list holds at least one
-// member, so the end marker is looked at only after the first.
-template <typename F>
-[[gnu::always_inline]] inline uint32_t write_members(uint8_t *out_end, uint32_t room,
-                                                    const uint8_t *item,
-                                                    const uint8_t *elements,
-                                                    const zel_idl_type_table_object *table,
-                                                    F *frame) {
-    const uint8_t *desc = elements;
-    do {
-        if constexpr (F::kDiagnoses) frame->at_member();
-        room = read_member<F::kDiagnoses>(desc, [&](const Element &e) ZEL_INLINE {
-            return write_value<Context::member>(out_end, room, item + e.offset, e, table, frame);
-        });
-    } while (*desc != ZEL_IDL_END_OF_STRUCT);
-    return room;
-}
-
-}  // namespace
-
 // Members resolve in the table object that holds the aggregate's type,
-// never in the referring one.
+// never in the referring one. Every member of every item, in list order:
+// the list holds at least one member, so the end marker is looked at only
+// after the first.
 template <typename F>
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const size_t stride = t.entry->c_size;
-    const uint8_t *elements = t.entry->elements;
+    const uint8_t *const elements = t.entry->elements;
+    const uint8_t *item = field;
+    const uint8_t *desc = elements;
     if constexpr (F::kDiagnoses) frame->enter_aggregate();
-    for (uint32_t i = 0; i < count; ++i) {
-        if constexpr (F::kDiagnoses) frame->at_item(i);
-        room = write_members(out_end, room, field + stride * i, elements, t.table, frame);
+    for (uint32_t left = count;;) {
+        if constexpr (F::kDiagnoses) frame->at_member();
+        room = read_member<F::kDiagnoses>(desc, [&](const Element &e) ZEL_INLINE {
+            return write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
+        });
+        if (*desc != ZEL_IDL_END_OF_STRUCT) continue;
+        if (--left == 0) {
+            if constexpr (F::kDiagnoses) frame->leave_aggregate();
+            return room;
+        }
+        if constexpr (F::kDiagnoses) frame->at_item(count - left);
+        item += stride;
+        desc = elements;
     }
-    if constexpr (F::kDiagnoses) frame->leave_aggregate();
-    return room;
 }
 
 template uint32_t write_aggregates(uint8_t *, uint32_t, const uint8_t *, uint32_t, uint32_t,

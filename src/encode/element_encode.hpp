@@ -30,11 +30,12 @@ inline constexpr int32_t kMemberMode = -1;
 
 inline constexpr uint32_t kEnumCSize = 4;
 
-// The count aggregates at field whose type struct_ref names in table, item
-// after item, at out_end - room; returns the room left.
+// The count aggregates (at least one) at field whose type struct_ref names
+// in table, item after item, at out_end - room; returns the room left.
 template <typename F>
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
-                          uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame);
+                          uint32_t struct_ref, const zel_idl_type_table_object *table,
+                          F *frame);
 
 namespace encode_kernel {
 
@@ -66,7 +67,8 @@ template <typename F>
 // most 16 bits, so the 4-byte form's upper half is 0.
 template <typename F>
 [[gnu::always_inline]] inline uint32_t put_prefix(uint8_t *out_end, uint32_t room,
-                                                  uint32_t width, uint32_t count, F *frame) {
+                                                  uint32_t width, uint32_t count,
+                                                  F *frame) {
     if (room < width) frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
     uint8_t *out = out_end - room;
     out[0] = static_cast<uint8_t>(count);
@@ -114,7 +116,8 @@ template <typename F>
 template <typename F>
 [[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
                                           const uint8_t *field, uint32_t count,
-                                          const zel_idl_type_table_object *table, F *frame) {
+                                          const zel_idl_type_table_object *table,
+                                          F *frame) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *item = field + static_cast<size_t>(item_size) * i;

@@ -95,7 +95,7 @@ template <typename Kernel>
         return kernel(static_cast<const Element &>(e));
     }
     if (is_short_text(p[0])) {
-        e.flags = p[0] & (ZEL_IDL_T_MASK | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN);
+        e.flags = ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | (p[0] & ZEL_IDL_F_VARLEN);
         e.offset = p[1];
         e.bound = p[2];
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;

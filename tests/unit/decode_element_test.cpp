@@ -274,7 +274,8 @@ struct Walk {
 ZEL_UNDER_FRAME void walk_element(const Bytes &descriptor, const Bytes &value,
                                   const zel_idl_type_table_object *table, Bytes *c, Walk *out,
                                   zel::Frame *frame) {
-    zel::DecodeContext ctx{c->data(), static_cast<uint32_t>(c->size()), frame, 0};
+    uint8_t rejected = 0;
+    zel::DecodeContext ctx{c->data(), static_cast<uint32_t>(c->size()), frame, &rejected};
     const uint8_t *in = value.data();
     const uint8_t *d = descriptor.data();
     out->unread = zel::decode_element(0, &in, static_cast<uint32_t>(value.size()), 0, &d, table,
