@@ -56,7 +56,7 @@ struct DiagFrame : Frame {
     }
 
     void enter_aggregate() {
-        if (depth < ZEL_IDL_DIAG_MAX_DEPTH) path[depth] = zel_idl_diag_step{0, 0};
+        if (depth < ZEL_IDL_DIAG_MAX_DEPTH) path[depth] = zel_idl_diag_step{ZEL_IDL_DIAG_NONE, 0};
         ++depth;
     }
     void at_item(uint32_t item) {
