@@ -279,6 +279,33 @@ TEST_F(Diag, AFailureThatDoesNotRecurIsReportedAsUnknown) {
     ASSERT_NE(d.check, nullptr);
 }
 
+// Aggregates nested past the levels the record stores: depth counts them
+// all, the stored levels are the outermost, and nothing is written past
+// the record's path.
+TEST(DiagDepth, LevelsPastTheRecordAreCountedNotStored) {
+    constexpr uint32_t kLevels = ZEL_IDL_DIAG_MAX_DEPTH + 3;
+    TypeTable tt;
+    // Type 0 is a u32; each type after it is one member of the type before.
+    uint32_t inner = tt.add_type(4, members({desc(plain(ZEL_IDL_T_PLAIN_4, 0))}));
+    for (uint32_t i = 1; i < kLevels; ++i)
+        inner = tt.add_type(4, members({desc(structure(0, struct_ref(0, inner)))}));
+    Service svc{6, tt};
+    svc.message(0, 1, 0,
+                tt.add_message(4, TlvList().mandatory(1, desc(structure(0, struct_ref(0, inner)))).bytes()));
+    const Bytes payload = tlv(1, {1, 2, 3});  // one byte short of the u32
+    uint32_t out = 0;
+    zel_idl_diag d;
+    ASSERT_EQ(zel_idl_message_decode_diag(svc.object(), 0, 1, payload.data(),
+                                          static_cast<uint32_t>(payload.size()), &out, sizeof out, &d),
+              ZEL_IDL_E_LENGTH);
+    EXPECT_EQ(d.depth, kLevels);
+    for (uint32_t i = 0; i < ZEL_IDL_DIAG_MAX_DEPTH; ++i) {
+        EXPECT_EQ(d.path[i].member, 0u);
+        EXPECT_EQ(d.path[i].item, 0u);
+    }
+    EXPECT_STREQ(d.check, "items run past the TLV value");
+}
+
 Msg full_message() {
     Msg m;
     std::memset(&m, 0, sizeof m);
@@ -375,6 +402,11 @@ TEST_F(Diag, EncodeArgumentsMessageAndSuccess) {
     EXPECT_EQ(d.check, nullptr);
     const Bytes expected = cat({kHead, tlv(0x10, shapes_value())});
     EXPECT_EQ(Bytes(out, out + len), expected);
+    service->table_revision = 0;
+    EXPECT_EQ(zel_idl_message_encode_diag(service, 0, kMsg, &m, sizeof m, out, sizeof out, &len, &d),
+              ZEL_IDL_E_REVISION);
+    expect_record(d, {ZEL_IDL_E_REVISION, ZEL_IDL_DIAG_CALL, kNone, kNone, kNone, {},
+                      "table revision is not one this library reads"});
 }
 
 // Random payloads, built from the message's own TLVs and from noise, whole
