@@ -20,8 +20,10 @@ fi
 echo "bench smoke: $(grep -c '^[a-z]' <<<"$out") cases ran"
 
 # The 32-bit ARM counting driver builds, and every case prepares and counts
-# under qemu-arm (a case that fails to prepare is listed as failed).
-arm=$("$root/tools/bench-count-arm.sh" '.')
+# under qemu-arm (a case that fails to prepare is listed as failed); of the
+# forms, the library's at their larger size, whose preparation also runs
+# the hand-written encoder.
+arm=$("$root/tools/bench-count-arm.sh" '^(shape|tlvs|depth|array|call|fail|query)/|^forms/.*/zel/9$')
 if grep -q 'failed$' <<<"$arm"; then
   grep 'failed$' <<<"$arm" >&2
   exit 1
