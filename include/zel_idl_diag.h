@@ -53,6 +53,8 @@ typedef struct zel_idl_diag {
     uint32_t offset;         /* decode: payload offset of the failing element's first
                                 byte; encode: the output offset reached, where the
                                 failing element's bytes begin; or ZEL_IDL_DIAG_NONE */
+    uint32_t item;           /* the item of the failing element whose value check
+                                failed (0 first), or ZEL_IDL_DIAG_NONE */
     uint32_t depth;          /* aggregate levels between the TLV's value and the
                                 failing element; 0 for the value itself */
     zel_idl_diag_step path[ZEL_IDL_DIAG_MAX_DEPTH]; /* from the TLV's value inward */

@@ -81,8 +81,10 @@ template <typename Ctx>
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
                                   : check_plain_item(check, &buf, src + item_size * i, item_size);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_checked_item(i);
         if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
     }
+    if constexpr (Ctx::kDiagnoses) ctx.frame->past_checked_items();
 }
 
 // Plain items (and a wide text's units) travel as they lie: one copy. A

@@ -24,6 +24,7 @@ struct DiagFrame : Frame {
     uint32_t tlv_type = ZEL_IDL_DIAG_NONE;
     uint32_t tlv_offset = ZEL_IDL_DIAG_NONE;
     uint32_t offset = ZEL_IDL_DIAG_NONE;
+    uint32_t item = ZEL_IDL_DIAG_NONE;
     uint32_t depth = 0;
     zel_idl_diag_step path[ZEL_IDL_DIAG_MAX_DEPTH] = {};
     const char *check = nullptr;
@@ -40,6 +41,7 @@ struct DiagFrame : Frame {
         tlv_offset = base_len - bytes_left;
         tlv_type = ZEL_IDL_DIAG_NONE;
         offset = ZEL_IDL_DIAG_NONE;
+        item = ZEL_IDL_DIAG_NONE;
         depth = 0;
     }
     void at_tlv_type(uint32_t type) { tlv_type = type; }
@@ -49,11 +51,16 @@ struct DiagFrame : Frame {
     void at_element(const uint8_t *bytes) {
         where = ZEL_IDL_DIAG_ELEMENT;
         offset = static_cast<uint32_t>(bytes - base);
+        item = ZEL_IDL_DIAG_NONE;
     }
     void at_output(uint32_t room) {
         where = ZEL_IDL_DIAG_ELEMENT;
         offset = base_len - room;
+        item = ZEL_IDL_DIAG_NONE;
     }
+    // The item of the current element whose value is being checked.
+    void at_checked_item(uint32_t i) { item = i; }
+    void past_checked_items() { item = ZEL_IDL_DIAG_NONE; }
 
     void enter_aggregate() {
         if (depth < ZEL_IDL_DIAG_MAX_DEPTH) path[depth] = zel_idl_diag_step{ZEL_IDL_DIAG_NONE, 0};
@@ -74,6 +81,7 @@ struct DiagFrame : Frame {
         tlv_type = type;
         tlv_offset = ZEL_IDL_DIAG_NONE;
         offset = ZEL_IDL_DIAG_NONE;
+        item = ZEL_IDL_DIAG_NONE;
         depth = 0;
     }
 

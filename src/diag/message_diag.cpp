@@ -25,6 +25,7 @@ void clear_record(zel_idl_diag *diag, int32_t status, uint32_t where) {
     diag->tlv_type = ZEL_IDL_DIAG_NONE;
     diag->tlv_offset = ZEL_IDL_DIAG_NONE;
     diag->offset = ZEL_IDL_DIAG_NONE;
+    diag->item = ZEL_IDL_DIAG_NONE;
 }
 
 // What the second walk found, into the caller's record.
@@ -39,6 +40,7 @@ void fill_record(zel_idl_diag *diag, int32_t status, int32_t rewalk_status,
     diag->tlv_type = frame.tlv_type;
     diag->tlv_offset = frame.tlv_offset;
     diag->offset = frame.offset;
+    diag->item = frame.item;
     diag->depth = frame.depth;
     const uint32_t stored = frame.depth < ZEL_IDL_DIAG_MAX_DEPTH ? frame.depth
                                                                  : ZEL_IDL_DIAG_MAX_DEPTH;

@@ -124,6 +124,7 @@ template <typename F>
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
                                   : check_plain_item(check, &buf, item, item_size);
+        if constexpr (F::kDiagnoses) frame->at_checked_item(i);
         if (r != 0) frame->fail(ZEL_IDL_E_VALUE_CHECK, "a value check refused an item");
     }
 }

@@ -37,7 +37,7 @@ struct Msg {
     Shape shapes[2];
     uint8_t tags_valid;
     uint32_t n_tags;
-    uint16_t tags[3];
+    uint16_t tags[3];  // value-checked: 0xBAD fails with 9 (decode) or -51 (encode)
 };
 struct Tiny {  // a message whose descriptor places a field past its C size
     uint16_t half;
@@ -53,6 +53,12 @@ int32_t check_mode(void *value) {
     int32_t v;
     std::memcpy(&v, value, sizeof v);
     return v == 99 ? 7 : 0;
+}
+
+int32_t check_tag(void *value) {
+    uint16_t v;
+    std::memcpy(&v, value, sizeof v);
+    return v == 0xBAD ? 9 : 0;
 }
 
 // Fails the first time it sees 99 and accepts it afterwards: a check that
@@ -77,14 +83,15 @@ class Diag : public testing::Test {
         mode.value_check = tt.add_value_check(check_mode);
         Elem flaky = mode;
         flaky.value_check = tt.add_value_check(flaky_check);
+        Elem tags = var_array(ZEL_IDL_T_PLAIN_2, AT(Msg, tags), 3, GAP(Msg, n_tags, tags));
+        tags.value_check = tt.add_value_check(check_tag);
         TlvList list;
         list.mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_4, AT(Msg, id))))
             .mandatory(2, desc(mode))
             .optional(0x10, GAP(Msg, shapes_valid, shapes),
                       desc(struct_array(AT(Msg, shapes), struct_ref(0, shape), 2,
                                         GAP(Msg, n_shapes, shapes))))
-            .optional(0x11, GAP(Msg, tags_valid, tags),
-                      desc(var_array(ZEL_IDL_T_PLAIN_2, AT(Msg, tags), 3, GAP(Msg, n_tags, tags))));
+            .optional(0x11, GAP(Msg, tags_valid, tags), desc(tags));
         svc.message(0, kMsg, 0, tt.add_message(sizeof(Msg), list.bytes()), 512);
         svc.message(0, kTiny, 0,
                     tt.add_message(sizeof(Tiny),
@@ -138,6 +145,7 @@ struct Expect {
     uint32_t offset;
     Path path;
     const char *check;
+    uint32_t item = kNone;  // the item a value check failed
 };
 
 void expect_record(const zel_idl_diag &d, const Expect &e) {
@@ -146,6 +154,7 @@ void expect_record(const zel_idl_diag &d, const Expect &e) {
     EXPECT_EQ(d.tlv_type, e.tlv_type);
     EXPECT_EQ(d.tlv_offset, e.tlv_offset);
     EXPECT_EQ(d.offset, e.offset);
+    EXPECT_EQ(d.item, e.item);
     ASSERT_EQ(d.depth, e.path.size());
     for (size_t i = 0; i < e.path.size(); ++i) {
         EXPECT_EQ(d.path[i].member, e.path[i].first) << "level " << i;
@@ -209,7 +218,9 @@ TEST_F(Diag, DecodeNamesEachFailure) {
          {ZEL_IDL_E_TLV_UNKNOWN, ZEL_IDL_DIAG_TLV, 5, 7, kNone, {},
           "TLV type below 16 is not in the message's list"}},
         {"value check status", cat({tlv(1, le32(1)), tlv(2, {99})}),
-         {7, ZEL_IDL_DIAG_ELEMENT, 2, 7, 10, {}, "a value check failed an item"}},
+         {7, ZEL_IDL_DIAG_ELEMENT, 2, 7, 10, {}, "a value check failed an item", 0}},
+        {"value check status, item of an array", cat({kHead, tlv(0x11, {3, 1, 0, 0xAD, 0x0B, 3, 0})}),
+         {9, ZEL_IDL_DIAG_ELEMENT, 0x11, 11, items_at, {}, "a value check failed an item", 1}},
         {"no message", kHead,
          {ZEL_IDL_E_NO_MESSAGE, ZEL_IDL_DIAG_CALL, kNone, kNone, kNone, {},
           "no service of the chain holds the message"},
@@ -355,7 +366,16 @@ TEST_F(Diag, EncodeNamesEachFailure) {
           "text is longer than its bound"}},
         {"value check refused", [](Msg &m) { m.mode = 99; }, 200,
          {ZEL_IDL_E_VALUE_CHECK, ZEL_IDL_DIAG_ELEMENT, 2, 7, 10, {},
-          "a value check refused an item"}},
+          "a value check refused an item", 0}},
+        {"value check refused, item of an array",
+         [](Msg &m) {
+             m.tags_valid = 1;
+             m.n_tags = 3;
+             m.tags[2] = 0xBAD;
+         },
+         200,
+         {ZEL_IDL_E_VALUE_CHECK, ZEL_IDL_DIAG_ELEMENT, 0x11, whole, whole + 3, {},
+          "a value check refused an item", 2}},
         {"structure too small", [](Msg &) {}, 200,
          {ZEL_IDL_E_NO_ROOM, ZEL_IDL_DIAG_CALL, kNone, kNone, kNone, {},
           "C structure is smaller than the message's"},
