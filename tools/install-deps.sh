@@ -2,18 +2,24 @@
 # Installs, from the Debian 12 archive, every package the builds, tests,
 # fuzzers and benchmarks need; installs nothing when all are present, so it
 # may run any number of times. Needs root (or sudo) only when something is
-# missing.
+# missing. With the argument `host`, only what the release build and its
+# demo need (make demo).
+#
+#   tools/install-deps.sh [host]
 #
 # gcc-multilib/g++-multilib conflict with the ARM cross compiler on Debian
 # 12; the -m32 builds use the lib32 runtime packages below instead, and
 # recommended packages are left out because they would pull gcc-multilib in.
 set -euo pipefail
 
-packages=(
+host_packages=(
   # host toolchains and build tools
   g++ clang cmake ninja-build make pkg-config binutils
   # test framework (built from source for the cross and -m32 builds)
   libgtest-dev googletest
+)
+packages=(
+  "${host_packages[@]}"
   # 32-bit ARM cross build, its tests run under user-mode qemu
   g++-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user
   # i386 (-m32) builds with gcc and clang
@@ -24,6 +30,12 @@ packages=(
   libbenchmark-dev nanopb libnanopb-dev libprotobuf-c-dev protobuf-c-compiler
   valgrind
 )
+
+case "${1:-all}" in
+  host) packages=("${host_packages[@]}") ;;
+  all) ;;
+  *) echo "usage: tools/install-deps.sh [host]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

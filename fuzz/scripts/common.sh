@@ -9,6 +9,7 @@ ZEL_FUZZ_TARGETS=${ZEL_FUZZ_TARGETS:-"decode roundtrip encode query tables"}
 ZEL_FUZZ_BUILD_JOBS=${ZEL_FUZZ_BUILD_JOBS:-4}
 ZEL_FUZZ_BUILD32=${ZEL_FUZZ_BUILD32_DIR:-$ZEL_ROOT/build/fuzz32}
 ZEL_FUZZ_BUILD_COV=${ZEL_FUZZ_BUILD_COV_DIR:-$ZEL_ROOT/build/fuzz-cov}
+ZEL_FUZZ_BUILD_MSAN=${ZEL_FUZZ_BUILD_MSAN_DIR:-$ZEL_ROOT/build/fuzz-msan}
 # Where the target binaries come from: the 64-bit build, or with
 # ZEL_FUZZ_M32=1 the 32-bit one (4-byte pointers, like the deployed target).
 ZEL_FUZZ_BIN=$ZEL_FUZZ_BUILD/fuzz
@@ -39,6 +40,21 @@ zel_fuzz_build() {
     cmake --build "$ZEL_FUZZ_BUILD" -j "$ZEL_FUZZ_BUILD_JOBS" \
         --target zel_fuzz_seeds $(zel_fuzz_target_names)
     if [ "${ZEL_FUZZ_M32:-0}" = 1 ]; then zel_fuzz_build32; fi
+}
+
+# The targets under MemorySanitizer (tools/fuzz-msan.sh), into
+# $ZEL_FUZZ_BUILD_MSAN/fuzz. Every object they link is instrumented but the
+# C++ library, of which they use only what is inline; the generators, whose
+# containers call into it, are not, so seeds and dictionary come from the
+# usual build.
+zel_fuzz_build_msan() {
+    ZEL_FUZZ_SANITIZE=memory zel_fuzz_configure "$ZEL_FUZZ_BUILD_MSAN" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_FLAGS=-fsanitize-memory-track-origins=2 \
+        -DCMAKE_CXX_FLAGS=-fsanitize-memory-track-origins=2
+    cmake --build "$ZEL_FUZZ_BUILD_MSAN" -j "$ZEL_FUZZ_BUILD_JOBS" --target $(zel_fuzz_target_names)
+    zel_fuzz_configure "$ZEL_FUZZ_BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    cmake --build "$ZEL_FUZZ_BUILD" -j "$ZEL_FUZZ_BUILD_JOBS" --target zel_fuzz_seeds
 }
 
 zel_fuzz_target_names() {
@@ -106,7 +122,7 @@ zel_fuzz_run() {
         >"$work/log" 2>&1 || status=$?
     # A report or a kept input is a finding even if the exit status hid it.
     if [ "$status" -eq 0 ] &&
-        { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|zel-fuzz)|runtime error:|property broken|SUMMARY: ' "$work/log" ||
+        { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|zel-fuzz)|MemorySanitizer|runtime error:|property broken|SUMMARY: ' "$work/log" ||
           [ -n "$(ls -A "$work/artifacts")" ]; }; then
         status=1
     fi
@@ -140,7 +156,7 @@ zel_fuzz_summary_line() {
 }
 
 # The lines that open a finding's report in a run's log.
-ZEL_FUZZ_REPORT_LINES='ERROR|runtime error|property broken'
+ZEL_FUZZ_REPORT_LINES='ERROR|MemorySanitizer|runtime error|property broken'
 
 # zel_fuzz_print_report TARGET LOG: a failed run's report, for the CI log.
 zel_fuzz_print_report() {

@@ -88,11 +88,21 @@ template <typename Kernel>
 [[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel) {
     Element e;
     if (is_short_scalar(p[0])) {
-        e.flags = p[0] & 3u;  // what the test above proved, in a form the compiler sees
         e.offset = p[1];
         e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        const uint32_t type = p[0];
         p += kShortScalarSize;
-        return kernel(static_cast<const Element &>(e));
+        // Each width its own instantiation, its size a constant.
+        const auto as = [&](uint32_t t) ZEL_INLINE {
+            e.flags = t;
+            return kernel(static_cast<const Element &>(e));
+        };
+        switch (type) {
+            case ZEL_IDL_T_PLAIN_1: return as(ZEL_IDL_T_PLAIN_1);
+            case ZEL_IDL_T_PLAIN_2: return as(ZEL_IDL_T_PLAIN_2);
+            case ZEL_IDL_T_PLAIN_4: return as(ZEL_IDL_T_PLAIN_4);
+            default: return as(ZEL_IDL_T_PLAIN_8);
+        }
     }
     if (is_short_text(p[0])) {
         e.flags = ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | (p[0] & ZEL_IDL_F_VARLEN);

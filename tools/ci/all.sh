@@ -18,6 +18,8 @@ step arm-clang tools/ci/preset.sh arm-clang  # 32-bit ARM built by clang, as And
 step fuzz-arm tools/fuzz-arm.sh              # 32-bit ARM, standalone driver under qemu-arm, 60 s a target, 2 at a time
 step fuzz-arm-clang env ZEL_FUZZ_ARM_COMPILER=clang ZEL_FUZZ_SECONDS=30 ZEL_FUZZ_PARALLEL=4 \
   tools/fuzz-arm.sh                          # the same built by clang (UBSan traps, guard pages), 30 s a target
+step memcheck tools/ci/memcheck.sh           # unit and C tests, demo, fuzz seeds and corpora under valgrind
+step fuzz-msan tools/fuzz-msan.sh            # libFuzzer + MemorySanitizer, 30 s a target, 2 at a time
 step icount   tools/icount-check.sh         # x86-64 instruction counts of S, M, a call and every form against a baseline
 
 finish
