@@ -5,9 +5,10 @@
 // used in every context a form appears in (a TLV's value, an aggregate's
 // member), with the context a template parameter. read_element() is the one
 // entry: it reads the descriptor and hands it, as an Element, to the
-// kernel. A plain scalar at a one- or two-byte offset and a short text, the
-// commonest elements, are handed over with flags the compiler can see, so
-// that the kernel's tests of every other form fold away for them.
+// kernel; read_member() does the same for an aggregate's members. A plain
+// scalar at a one- or two-byte offset and a short text, the commonest
+// elements, are handed over with flags the compiler can see, so that the
+// kernel's tests of every other form fold away for them.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,9 @@ enum class Items : uint8_t {
 struct Element : Descriptor {
     Items items() const {
         const uint32_t t = type();
-        if (t <= ZEL_IDL_T_PLAIN_8) return has(ZEL_IDL_F_WIDE_STRING) ? Items::wide_text : Items::plain;
+        if (t <= ZEL_IDL_T_PLAIN_8) {
+            return has(ZEL_IDL_F_WIDE_STRING) ? Items::wide_text : Items::plain;
+        }
         if (t <= ZEL_IDL_T_ENUM_2) return Items::enum_items;
         return t == ZEL_IDL_T_STRING ? Items::text : Items::aggregate;
     }
