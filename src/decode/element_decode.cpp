@@ -15,8 +15,9 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
 // marker is looked at only after the first. A value rejected anywhere below
-// an optional TLV's own aggregate drops that TLV's valid flag as soon as
-// its member returns.
+// an optional TLV's own aggregate drops that TLV's valid flag once the
+// aggregates are read; a failure before that fails the TLV, whose flag may
+// then read either way.
 template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
@@ -29,21 +30,21 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     uint64_t item = capped(field);
     const uint8_t *member = elements;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
-    for (uint32_t i = 0;;) {
+    for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
         read_member<Ctx::kDiagnoses>(member, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
         });
-        if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;
-        if (++i == count) {
-            if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
-            return w.left;
-        }
-        if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(i);
-        item = capped(field + uint64_t{i} * stride);
+        if (--i == 0) break;
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(count - i);
+        // Once capped, an item stays capped: the sum cannot wrap.
+        item = capped(item + stride);
         member = elements;
     }
+    if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+    if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
+    return w.left;
 }
 
 template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,

@@ -85,10 +85,61 @@ inline bool is_short_text(uint8_t flags_byte0) {
 }
 inline constexpr uint32_t kShortTextSize = 3;
 
-// Reads the element descriptor at p (not an end-of-struct marker), moves p
-// past it and returns kernel(element).
+// Flags only a few forms carry: a descriptor with none of them is handed
+// over with its type and whether it is an array as constants.
+inline constexpr uint32_t kRareFlags = ZEL_IDL_F_WIDE_STRING | ZEL_IDL_F_COUNT_FROM_TLV |
+                                       ZEL_IDL_F_SPLIT_COUNT | ZEL_IDL_F_SPLIT_DATA |
+                                       ZEL_IDL_F_COUNT32 | ZEL_IDL_F_VALUE_CHECK;
+
+// kernel(e) for a descriptor read in full: each type, as a single item or
+// as an array, its own instantiation, so that the kernels' tests of type and
+// array fold away; a descriptor with rare flags is handed over as read.
 template <typename Kernel>
-[[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel) {
+[[gnu::always_inline]] inline auto hand_over(Element &e, Kernel kernel) {
+    const uint32_t flags = e.flags;
+    if ((flags & kRareFlags) != 0) return kernel(static_cast<const Element &>(e));
+    const uint32_t kept = flags & ~(kRareFlags | ZEL_IDL_F_ARRAY | ZEL_IDL_T_MASK);
+    const auto as = [&](uint32_t form) ZEL_INLINE {
+        e.flags = kept | form;
+        return kernel(static_cast<const Element &>(e));
+    };
+    constexpr uint32_t A = ZEL_IDL_F_ARRAY;
+    switch (flags & (ZEL_IDL_T_MASK | A)) {
+        case ZEL_IDL_T_PLAIN_1: return as(ZEL_IDL_T_PLAIN_1);
+        case ZEL_IDL_T_PLAIN_2: return as(ZEL_IDL_T_PLAIN_2);
+        case ZEL_IDL_T_PLAIN_4: return as(ZEL_IDL_T_PLAIN_4);
+        case ZEL_IDL_T_PLAIN_8: return as(ZEL_IDL_T_PLAIN_8);
+        case ZEL_IDL_T_ENUM_1: return as(ZEL_IDL_T_ENUM_1);
+        case ZEL_IDL_T_ENUM_2: return as(ZEL_IDL_T_ENUM_2);
+        case ZEL_IDL_T_STRING: return as(ZEL_IDL_T_STRING);
+        case ZEL_IDL_T_STRUCT: return as(ZEL_IDL_T_STRUCT);
+        case A | ZEL_IDL_T_PLAIN_1: return as(A | ZEL_IDL_T_PLAIN_1);
+        case A | ZEL_IDL_T_PLAIN_2: return as(A | ZEL_IDL_T_PLAIN_2);
+        case A | ZEL_IDL_T_PLAIN_4: return as(A | ZEL_IDL_T_PLAIN_4);
+        case A | ZEL_IDL_T_PLAIN_8: return as(A | ZEL_IDL_T_PLAIN_8);
+        case A | ZEL_IDL_T_ENUM_1: return as(A | ZEL_IDL_T_ENUM_1);
+        case A | ZEL_IDL_T_ENUM_2: return as(A | ZEL_IDL_T_ENUM_2);
+        case A | ZEL_IDL_T_STRING: return as(A | ZEL_IDL_T_STRING);
+        default: return as(A | ZEL_IDL_T_STRUCT);
+    }
+}
+
+// Reads the descriptor at p in full, moves p past it and returns
+// kernel(element).
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_full_element(const uint8_t *&p, Kernel kernel) {
+    Element e;
+    p = read_descriptor(p, &e);
+    return hand_over(e, kernel);
+}
+
+// Reads the element descriptor at p (not an end-of-struct marker), moves p
+// past it and returns kernel(element) for the short readings; any other
+// descriptor is left to other(p), which reads it in full and moves p past
+// it.
+template <typename Kernel, typename Other>
+[[gnu::always_inline]] inline auto read_element_or(const uint8_t *&p, Kernel kernel,
+                                                   Other other) {
     Element e;
     if (is_short_scalar(p[0])) {
         e.offset = p[1];
@@ -122,11 +173,23 @@ template <typename Kernel>
         p += kWideScalarSize;
         return kernel(static_cast<const Element &>(e));
     }
-    p = read_descriptor(p, &e);
-    return kernel(static_cast<const Element &>(e));
+    return other(p);
 }
 
-// The same for a member of an aggregate. Plain scalars that follow one
+// The same with every descriptor read here, one instantiation for all
+// that are not short: a TLV's value, where the framing loop around it is
+// quicker for the smaller code.
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel) {
+    return read_element_or(p, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+        Element e;
+        q = read_descriptor(q, &e);
+        return kernel(static_cast<const Element &>(e));
+    });
+}
+
+// The same for a member of an aggregate, every full reading handed over by
+// type and array (hand_over). Plain scalars that follow one
 // another in the list and lie back to back in the structure travel as one
 // block of their bytes, so a run of them reads as one fixed array of bytes:
 // every check the kernels make of its members is one of room, wire bytes or
@@ -152,7 +215,8 @@ template <bool kOneByOne = false, typename Kernel>
             return kernel(static_cast<const Element &>(e));
         }
     }
-    return read_element(p, kernel);
+    return read_element_or(p, kernel,
+                           [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
 }
 
 }  // namespace zel
