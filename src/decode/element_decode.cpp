@@ -29,10 +29,11 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     const ValidFlag none{false, 0};
     uint64_t item = capped(field);
     const uint8_t *member = elements;
+    RunMemo memo;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
-        read_member<Ctx::kDiagnoses>(member, [&](const Element &e) ZEL_INLINE {
+        read_member<Ctx::kDiagnoses>(member, memo, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
         });
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;

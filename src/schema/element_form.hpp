@@ -188,6 +188,17 @@ template <typename Kernel>
     });
 }
 
+// A run of plain scalar members (see read_member), as last found in a
+// member list: where its first descriptor lies, the descriptor after it,
+// and the block of bytes it makes. The aggregate walkers keep one, so that
+// every item after the first takes the run as found.
+struct RunMemo {
+    const uint8_t *at = nullptr;
+    const uint8_t *next = nullptr;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
 // The same for a member of an aggregate, every full reading handed over by
 // type and array (hand_over). Plain scalars that follow one
 // another in the list and lie back to back in the structure travel as one
@@ -197,22 +208,31 @@ template <typename Kernel>
 // diagnoses a failure takes the members one by one (kOneByOne), to tell
 // which of them failed.
 template <bool kOneByOne = false, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, Kernel kernel) {
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+    const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
+        Element e;
+        e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
+        e.offset = offset;
+        e.bound = size;
+        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        return kernel(static_cast<const Element &>(e));
+    };
+    if (!kOneByOne && p == memo.at) {
+        p = memo.next;
+        return run(memo.offset, memo.size);
+    }
     if (!kOneByOne && is_short_scalar(p[0])) {
         const uint8_t *q = p + kShortScalarSize;
-        uint32_t end = p[1] + (1u << p[0]);
+        const uint32_t offset = p[1];
+        uint32_t end = offset + (1u << p[0]);
         if (is_short_scalar(q[0]) && q[1] == end) {
-            Element e;
-            e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
-            e.offset = p[1];
             do {
                 end += 1u << q[0];
                 q += kShortScalarSize;
             } while (is_short_scalar(q[0]) && q[1] == end);
-            e.bound = end - e.offset;
-            e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+            memo = RunMemo{p, q, offset, end - offset};
             p = q;
-            return kernel(static_cast<const Element &>(e));
+            return run(offset, end - offset);
         }
     }
     return read_element_or(p, kernel,
