@@ -13,13 +13,17 @@
 
 namespace zel {
 
-// What every element of one message decoding shares.
-struct DecodeContext {
+// What every element of one message decoding shares. The frame's type is
+// that of the walk: a library frame, or one that diagnoses a failure.
+template <typename F>
+struct BasicDecodeContext {
+    static constexpr bool kDiagnoses = F::kDiagnoses;
     uint8_t *c_lo;      // start of the message's C structure
     uint32_t c_size;    // the message's c_struct_size: c_hi is c_lo + c_size
-    zel::Frame *frame;
+    F *frame;
     uint8_t *rejected;  // raised by a rejected value outside an optional TLV's top level
 };
+using DecodeContext = BasicDecodeContext<zel::Frame>;
 
 // Offsets of aggregate items are capped here: any place at or beyond it is
 // far outside every structure (sizes are 32-bit, offsets and distances
@@ -28,14 +32,16 @@ struct DecodeContext {
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
 // True when size bytes at offset lie inside the structure.
-inline bool c_range_fits(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
+template <typename Ctx>
+inline bool c_range_fits(const Ctx &ctx, uint64_t offset, uint64_t size) {
     return offset <= ctx.c_size && size <= ctx.c_size - offset;
 }
 
 // The same for a store at an offset below 2^16 from the structure's start,
 // no longer than 2^16 bytes: the sum fits 32 bits, so the test is one 32-bit
 // compare on every target.
-inline bool c_near_range_fits(const DecodeContext &ctx, uint32_t offset, uint32_t size) {
+template <typename Ctx>
+inline bool c_near_range_fits(const Ctx &ctx, uint32_t offset, uint32_t size) {
     return offset + size <= ctx.c_size;
 }
 
@@ -43,25 +49,29 @@ inline bool c_near_range_fits(const DecodeContext &ctx, uint32_t offset, uint32_
 // (a valid flag, a C length field); fails with ZEL_IDL_E_LENGTH first when
 // they do not lie inside the structure. Every test is a 32-bit compare.
 // Inline always: the framing loop raises valid flags through it.
-[[gnu::always_inline]] inline uint8_t *c_near_place_before(const DecodeContext &ctx,
-                                                           uint32_t field, uint32_t distance,
-                                                           uint32_t size) {
+template <typename Ctx>
+[[gnu::always_inline]] inline uint8_t *c_near_place_before(const Ctx &ctx, uint32_t field,
+                                                           uint32_t distance, uint32_t size,
+                                                           const char *check) {
     if (field < distance || !c_near_range_fits(ctx, field - distance, size))
-        fail(ctx.frame, ZEL_IDL_E_LENGTH);
+        ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return ctx.c_lo + (field - distance);
 }
 
 // The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
-// when they do not lie inside the structure.
-inline uint8_t *c_place(const DecodeContext &ctx, uint64_t offset, uint64_t size) {
-    if (!c_range_fits(ctx, offset, size)) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+// when they do not lie inside the structure; check names what is placed.
+template <typename Ctx>
+inline uint8_t *c_place(const Ctx &ctx, uint64_t offset, uint64_t size, const char *check) {
+    if (!c_range_fits(ctx, offset, size)) ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return ctx.c_lo + offset;
 }
 
 // The offset distance bytes before offset; fails when that lies before the
 // structure's start.
-inline uint64_t c_offset_before(const DecodeContext &ctx, uint64_t offset, uint32_t distance) {
-    if (offset < distance) fail(ctx.frame, ZEL_IDL_E_LENGTH);
+template <typename Ctx>
+inline uint64_t c_offset_before(const Ctx &ctx, uint64_t offset, uint32_t distance,
+                                const char *check) {
+    if (offset < distance) ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return offset - distance;
 }
 

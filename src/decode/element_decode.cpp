@@ -1,5 +1,7 @@
 #include "decode/element_decode.hpp"
 
+#include "diag/diag_frame.hpp"
+
 namespace zel {
 
 namespace {
@@ -16,9 +18,10 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // an optional TLV's own aggregate drops that TLV's valid flag once the
 // aggregates are read; a failure before that fails the TLV, whose flag may
 // then read either way.
+template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
-                         const DecodeContext &ctx) {
+                         const Ctx &ctx) {
     Wire w{at, left};
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
@@ -27,19 +30,30 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     uint64_t item = capped(field);
     const uint8_t *member = elements;
     RunMemo memo;
+    if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = count;;) {
-        read_member(member, memo, [&](const Element &e) ZEL_INLINE {
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
+        read_member<Ctx::kDiagnoses>(member, memo, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
         });
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;
         if (--i == 0) break;
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(count - i);
         // Once capped, an item stays capped: the sum cannot wrap.
         item = capped(item + stride);
         member = elements;
     }
     if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
+    if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
     return w.left;
 }
+
+template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+                                  ValidFlag, const zel_idl_type_table_object *,
+                                  const DecodeContext &);
+template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+                                  ValidFlag, const zel_idl_type_table_object *,
+                                  const BasicDecodeContext<DiagFrame> &);
 
 uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,
                         int32_t tlv_mode, const uint8_t **desc_cursor,

@@ -32,25 +32,28 @@ inline constexpr uint32_t kEnumCSize = 4;
 // `at` with `left` bytes of the value left; returns the bytes left after
 // them. The wire comes and goes by value, so that no walker's cursor has a
 // place in memory.
+template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
-                         const DecodeContext &ctx);
+                         const Ctx &ctx);
 
 namespace decode_kernel {
 
 // The C length field of a variable array lies len_dist bytes before it.
+template <typename Ctx>
 [[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, uint64_t field,
-                                                       const DecodeContext &ctx) {
-    return c_place(ctx, c_offset_before(ctx, field, e.len_dist), 4);
+                                                       const Ctx &ctx) {
+    constexpr const char *outside = "C length field lies outside the C structure";
+    return c_place(ctx, c_offset_before(ctx, field, e.len_dist, outside), 4, outside);
 }
 
 // The count of a variable array, from its source: a TLV's whole value for
 // a text that is one, the bytes left, the C length field a split count
 // element filled, or a length prefix (consumed). A count with a C length
 // field is stored there before the caller tests it against the bound.
-template <Context C>
+template <Context C, typename Ctx>
 [[gnu::always_inline]] inline uint32_t variable_count(const Element &e, uint64_t field, Wire &w,
-                                                      const DecodeContext &ctx) {
+                                                      const Ctx &ctx) {
     if (C == Context::tlv_value && e.type() == ZEL_IDL_T_STRING) return w.left;
     uint32_t count;
     if (e.count_from_length()) {
@@ -67,30 +70,34 @@ template <Context C>
 // Each item to the value check, item 0 first, after all are stored: plain
 // items (item_size 1 to 8) as their wire bytes, enums (is_enum) in their
 // widened C value. A replaced value is copied back over its item.
+template <typename Ctx>
 [[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
                                           uint8_t *dst, const uint8_t *src, uint32_t count,
                                           ValidFlag flag, const zel_idl_type_table_object *table,
-                                          const DecodeContext &ctx) {
+                                          const Ctx &ctx) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t *item = dst + static_cast<size_t>(item_size) * i;
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
                                   : check_plain_item(check, &buf, src + item_size * i, item_size);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_checked_item(i);
         if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
     }
+    if constexpr (Ctx::kDiagnoses) ctx.frame->past_checked_items();
 }
 
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
 // structure left 0.
+template <typename Ctx>
 [[gnu::always_inline]] inline void read_plain(const Element &e, uint64_t field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
-                                              const DecodeContext &ctx) {
+                                              const Ctx &ctx) {
     const uint32_t size = count << e.type();  // count has at most 16 bits
-    const uint8_t *src = take_wire(w, size, ctx.frame);
-    uint8_t *dst = c_place(ctx, field, size);
+    const uint8_t *src = take_wire(w, size, ctx.frame, "items run past the TLV value");
+    uint8_t *dst = c_place(ctx, field, size, "items lie outside the C structure");
     if (!e.is_array()) {
         copy_plain_item(dst, src, e.type());
     } else {
@@ -99,7 +106,8 @@ template <Context C>
     if (e.checked() && count != 0) {
         check_items(false, 1u << e.type(), e.vc_index, dst, src, count, flag, table, ctx);
     }
-    if (e.items() == Items::wide_text) *c_place(ctx, field + size, 1) = 0;
+    if (e.items() == Items::wide_text)
+        *c_place(ctx, field + size, 1, "wide text's terminator lies outside the C structure") = 0;
 }
 
 template <typename WireItem>
@@ -113,13 +121,15 @@ template <typename WireItem>
 
 // Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
 // sign-extended unless the element is unsigned.
+template <typename Ctx>
 [[gnu::always_inline]] inline void read_enums(const Element &e, uint64_t field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
-                                              const DecodeContext &ctx) {
+                                              const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
-    const uint8_t *src = take_wire(w, count << shift, ctx.frame);
-    uint8_t *dst = c_place(ctx, field, uint64_t{kEnumCSize} * count);
+    const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
+    uint8_t *dst =
+        c_place(ctx, field, uint64_t{kEnumCSize} * count, "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
     if (shift == 0) {
         is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
@@ -132,10 +142,12 @@ template <typename WireItem>
 }
 
 // Texts travel without their NUL; the structure gets one after them.
+template <typename Ctx>
 [[gnu::always_inline]] inline void read_text(uint64_t field, uint32_t count, Wire &w,
-                                             const DecodeContext &ctx) {
-    const uint8_t *src = take_wire(w, count, ctx.frame);
-    uint8_t *dst = c_place(ctx, field, uint64_t{count} + 1);
+                                             const Ctx &ctx) {
+    const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
+    uint8_t *dst =
+        c_place(ctx, field, uint64_t{count} + 1, "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
     dst[count] = 0;
 }
@@ -145,18 +157,19 @@ template <typename WireItem>
 // The value of element e at field (an offset from the structure's start),
 // in context C, from w. flag is the valid flag of an optional TLV's own
 // value, already raised.
-template <Context C>
+template <Context C, typename Ctx>
 [[gnu::always_inline]] inline void read_value(uint64_t field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
-                                              const DecodeContext &ctx) {
+                                              const Ctx &ctx) {
     using namespace decode_kernel;
+    if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
     uint32_t count = 1;
     if (e.is_array()) {
         count = e.bound;
         if (e.has(ZEL_IDL_F_VARLEN)) {
             count = variable_count<C>(e, field, w, ctx);
-            if (count > e.bound) fail(ctx.frame, ZEL_IDL_E_TOO_MANY);
+            if (count > e.bound) ctx.frame->fail(ZEL_IDL_E_TOO_MANY, "count is above its bound");
         }
     }
     // The count half of a split array ends once the count is stored.
@@ -183,11 +196,13 @@ template <Context C>
 // A TLV's value, its element descriptor at *desc (moved past it). The
 // optional TLV's flag is raised first, so a TLV that fails half-way still
 // shows as having arrived.
+template <typename Ctx>
 [[gnu::always_inline]] inline void read_tlv_value(Wire &w, uint32_t tlv_mode,
                                                   const uint8_t **desc,
                                                   const zel_idl_type_table_object *table,
-                                                  const DecodeContext &ctx) {
+                                                  const Ctx &ctx) {
     read_element(*desc, [&](const Element &e) ZEL_INLINE {
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), e.offset, ctx);
         read_value<Context::tlv_value>(e.offset, e, w, flag, table, ctx);
     });

@@ -11,6 +11,7 @@
 #include "decode/element_decode.hpp"
 #include "decode/seen_set.hpp"
 #include "decode/tlv_lookup.hpp"
+#include "diag/diag_frame.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
 #include "schema/lookup.hpp"
@@ -47,21 +48,26 @@ struct PayloadState {
 // A header or a length that does not fit the payload. The frame is read
 // from the context only here: read where a TLV is taken, it would be read
 // again after every store into the structure, which may alias the context.
-[[noreturn, gnu::cold, gnu::noinline]] void fail_length(const zel::DecodeContext &ctx) {
-    zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+template <typename Ctx>
+[[noreturn, gnu::cold, gnu::noinline]] void fail_length(const Ctx &ctx, const char *check) {
+    ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
 }
 
 // The TLV at the cursor, whose value must lie inside the payload; one or
 // two stray bytes are no header. The cursor moves past the value, which
 // the TLV's element must consume exactly. The cursor and the bytes left are
 // the caller's locals, passed by reference so that they stay in registers
-// once this is inlined.
+// once this is inlined. A header read a second time is not told to the
+// frame (kTell false).
+template <bool kTell = true, typename Ctx>
 [[gnu::always_inline]] inline Tlv take_tlv(const uint8_t *&cursor, uint32_t &left,
-                                           const zel::DecodeContext &ctx) {
-    if (left < zel::kTlvHeaderSize) fail_length(ctx);
+                                           const Ctx &ctx) {
+    if constexpr (Ctx::kDiagnoses && kTell) ctx.frame->at_tlv(left);
+    if (left < zel::kTlvHeaderSize) fail_length(ctx, "TLV header runs past the payload");
     Tlv t{cursor[0], zel::load_le16(cursor + 1), cursor + zel::kTlvHeaderSize};
+    if constexpr (Ctx::kDiagnoses && kTell) ctx.frame->at_tlv_type(t.type);
     left -= zel::kTlvHeaderSize;
-    if (t.length > left) fail_length(ctx);
+    if (t.length > left) fail_length(ctx, "TLV length runs past the payload");
     cursor = t.value + t.length;
     left -= t.length;
     return t;
@@ -70,11 +76,13 @@ struct PayloadState {
 // Whether another TLV follows: one or two stray bytes are no header. The
 // end and the stray bytes share one test, so that the loop's step costs a
 // single compare; take_tlv's own test of the header's room then folds away.
+template <typename Ctx>
 [[gnu::always_inline]] inline bool payload_goes_on(uint32_t left,
-                                                   const zel::DecodeContext &ctx) {
+                                                   const Ctx &ctx) {
     if (left < zel::kTlvHeaderSize) [[unlikely]] {
         if (left == 0) return false;
-        fail_length(ctx);
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_tlv(left);
+        fail_length(ctx, "one or two bytes left are too few for a TLV header");
     }
     return true;
 }
@@ -84,12 +92,13 @@ struct PayloadState {
 // once already (take_tlv does not fail here, unless the payload changed
 // under the decoder). An unlisted type of 16 or more joins them too, which
 // nothing reads.
+template <typename Ctx>
 [[gnu::noinline]] void note_arrivals(PayloadState *s, uint32_t after,
-                                     const zel::DecodeContext &ctx) {
+                                     const Ctx &ctx) {
     s->seen.clear();
     const uint8_t *cursor = s->payload;
     for (uint32_t left = s->payload_len - after; left != 0;)
-        s->seen.insert(take_tlv(cursor, left, ctx).type);
+        s->seen.insert(take_tlv<false>(cursor, left, ctx).type);
 }
 
 // The payload's bytes from t's header on, which was taken with `left` bytes
@@ -99,42 +108,50 @@ struct PayloadState {
 }
 
 // A listed type that came before is refused.
-[[gnu::always_inline]] inline void refuse_repeated(PayloadState *s, const Tlv &t,
-                                                   zel::Frame *frame) {
-    if (!s->seen.add(t.type)) zel::fail(frame, ZEL_IDL_E_TLV_REPEATED);
+template <typename F>
+[[gnu::always_inline]] inline void refuse_repeated(PayloadState *s, const Tlv &t, F *frame) {
+    if (!s->seen.add(t.type)) frame->fail(ZEL_IDL_E_TLV_REPEATED, "TLV type arrived before");
 }
 
 // One listed TLV, not a repeat: its value must be consumed exactly by its
 // element. The rejected flag starts afresh for each TLV, so a value
 // rejected in one TLV cannot drop a later one. Returns where the entry's
 // descriptor ended.
+template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
-    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    const zel_idl_type_table_object *table, const Ctx &ctx) {
     *ctx.rejected = 0;
     zel::Wire w{t.value, t.length};
     const uint8_t *descriptor = entry.descriptor;
     zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
-    if (w.left != 0) zel::fail(ctx.frame, ZEL_IDL_E_LENGTH);
+    if (w.left != 0) {
+        // The unread bytes are the failing element in a diagnosis.
+        if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
+        ctx.frame->fail(ZEL_IDL_E_LENGTH, "TLV value has bytes its element leaves unread");
+    }
     return descriptor;
 }
 
 // Types 16 and above that the list does not hold belong to newer peers and
 // are passed over, as often as they come; lower types are always listed.
-void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
-    if (t.type < kFirstSkippableType) zel::fail(frame, ZEL_IDL_E_TLV_UNKNOWN);
+template <typename F>
+void refuse_unlisted_low_type(const Tlv &t, F *frame) {
+    if (t.type < kFirstSkippableType)
+        frame->fail(ZEL_IDL_E_TLV_UNKNOWN, "TLV type below 16 is not in the message's list");
 }
 
 // The rest of a payload that runs against list order, from the TLV of
 // type, length and value on: the same steps as decode_payload's, with a
 // lookup that remembers where the entries lie. Out of line, so that only
 // such payloads carry its places on the stack.
+template <typename Ctx>
 [[gnu::noinline]] void decode_against_list_order(PayloadState *s, const uint8_t *tlv_list,
                                                  const uint8_t *guess, uint32_t type,
                                                  uint32_t length, const uint8_t *value,
                                                  const uint8_t *cursor, uint32_t left,
                                                  const zel_idl_type_table_object *table,
-                                                 const zel::DecodeContext &ctx) {
+                                                 const Ctx &ctx) {
     Tlv t{type, length, value};
     zel::IndexedLookup lookup(tlv_list, guess);
     for (;;) {
@@ -153,8 +170,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // The first mandatory entry not proven to have arrived by a payload that
 // ended in list order, with the arrivals in the seen set when the check
 // needs them.
+template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *unproven_in_order(
-    const zel::InOrderLookup &lookup, PayloadState *s, const zel::DecodeContext &ctx) {
+    const zel::InOrderLookup &lookup, PayloadState *s, const Ctx &ctx) {
     const uint8_t *unproven = lookup.first_unproven_entry();
     if (unproven != nullptr) note_arrivals(s, 0, ctx);
     return unproven;
@@ -167,9 +185,10 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // ends, when the second loop takes the rest of the payload over, or when
 // the mandatory check needs it (see InOrderLookup). Returns the first
 // mandatory entry not proven to have arrived.
+template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *decode_payload(
     PayloadState *s, const uint8_t *tlv_list, const uint8_t *cursor, uint32_t left,
-    const zel_idl_type_table_object *table, const zel::DecodeContext &ctx) {
+    const zel_idl_type_table_object *table, const Ctx &ctx) {
     zel::InOrderLookup lookup(tlv_list);
     if (!payload_goes_on(left, ctx)) return unproven_in_order(lookup, s, ctx);
     Tlv t = take_tlv(cursor, left, ctx);
@@ -205,8 +224,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // types of 16 and above, which are passed over, and nothing in it is
 // mandatory. Kept apart, so that the framing loop's lookup always has a
 // list to read.
+template <typename Ctx>
 [[gnu::noinline]] void pass_over_unlisted_payload(const uint8_t *cursor, uint32_t left,
-                                                  const zel::DecodeContext &ctx) {
+                                                  const Ctx &ctx) {
     while (payload_goes_on(left, ctx))
         refuse_unlisted_low_type(take_tlv(cursor, left, ctx), ctx.frame);
 }
@@ -217,10 +237,11 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // its headers are then known to be sound (take_tlv does not fail here), and
 // TLV 2, listed in every response, came at most once. Kept out of the
 // framing loop, which would otherwise test every TLV's type for it.
+template <typename Ctx>
 [[gnu::noinline]] uint8_t response_result(const uint8_t *cursor, uint32_t left,
-                                          const zel::DecodeContext &ctx) {
+                                          const Ctx &ctx) {
     while (left != 0) {
-        const Tlv t = take_tlv(cursor, left, ctx);
+        const Tlv t = take_tlv<false>(cursor, left, ctx);
         if (t.type == kResponseTlvType) return t.length != 0 ? t.value[0] : 0;
     }
     return 0;
@@ -230,8 +251,9 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // on: they must be in the seen set, unless the message is a response whose
 // result is not 0. Out of line, so that the decoder's frame keeps no copy
 // of the state this reads.
+template <typename Ctx>
 [[gnu::noinline]] void verify_unproven(const PayloadState *s, const uint8_t *unproven,
-                                       const zel::DecodeContext &ctx) {
+                                       const Ctx &ctx) {
     if (s->response && response_result(s->payload, s->payload_len, ctx) != 0) return;
     const zel::SeenSet &seen = s->seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); },
@@ -242,16 +264,18 @@ void refuse_unlisted_low_type(const Tlv &t, zel::Frame *frame) {
 // sizes, memset beyond them): fields and valid flags of whatever does not
 // arrive read as zero. After the payload, the mandatory entries the
 // arrivals did not already prove present are looked up in the seen set.
-// Both callers have checked their arguments: service is not null.
+// Every caller has checked its arguments: service is not null.
+template <typename F>
 ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint32_t kind,
                                     uint32_t msg_id, const uint8_t *msg_buf,
                                     uint32_t msg_buf_len, void *c_struct, uint32_t c_struct_len,
-                                    zel::Frame *frame) {
+                                    F *frame) {
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *msg =
         zel::find_message_from(service, kind, msg_id, frame, &table);
     uint32_t c_size = msg->c_struct_size;
-    if (c_size > c_struct_len) zel::fail(frame, ZEL_IDL_E_NO_ROOM);
+    if (c_size > c_struct_len)
+        frame->fail(ZEL_IDL_E_NO_ROOM, "C structure is smaller than the message's");
     auto *c_lo = static_cast<uint8_t *>(c_struct);
     zel::clear_short(c_lo, c_size);
 
@@ -260,7 +284,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     s.payload_len = msg_buf_len;
     s.response = kind == kResponseKind;
     uint8_t rejected;  // set before each TLV value that reads it
-    zel::DecodeContext ctx{c_lo, c_size, frame, &rejected};
+    zel::BasicDecodeContext<F> ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
     if (tlv_list == nullptr) [[unlikely]]
         return pass_over_unlisted_payload(msg_buf, msg_buf_len, ctx);
@@ -329,4 +353,16 @@ extern "C" ZEL_IDL_API void zel_idl_message_decode_v6(const zel_idl_service_obje
     if (ZEL_FRAME_ABORTED(&frame)) zel::forward_abort(outside, frame.status);
     decode_for_outside(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len,
                        &frame);
+}
+
+// A failed call's decoding once more, its arguments checked as the entry
+// checks them, with a frame that notes where it fails.
+void zel::diagnose_decode(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
+                          const uint8_t *msg_buf, uint32_t msg_buf_len, void *c_struct,
+                          uint32_t c_struct_len, DiagFrame *frame) {
+    if (!arguments_valid(service, kind, msg_buf, msg_buf_len, c_struct, c_struct_len))
+        frame->fail(ZEL_IDL_E_ARGUMENT, "null pointer where a length needs one, or kind above 2");
+    if (!zel::revision_supported(service->table_revision))
+        frame->fail(ZEL_IDL_E_REVISION, "table revision is not one this library reads");
+    decode_message(service, kind, msg_id, msg_buf, msg_buf_len, c_struct, c_struct_len, frame);
 }

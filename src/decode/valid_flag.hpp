@@ -16,14 +16,17 @@ struct ValidFlag {
 
 // The optional TLV's flag is raised before anything of the value is read,
 // so a TLV that fails half-way still shows as having arrived.
-inline ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const DecodeContext &ctx) {
+template <typename Ctx>
+inline ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const Ctx &ctx) {
     if (tlv_mode <= 0) return ValidFlag{false, 0};
-    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode));
-    *c_place(ctx, offset, 1) = 1;
+    constexpr const char *outside = "valid flag lies outside the C structure";
+    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
+    *c_place(ctx, offset, 1, outside) = 1;
     return ValidFlag{true, offset};
 }
 
-inline void clear_valid_flag(const ValidFlag &flag, const DecodeContext &ctx) {
+template <typename Ctx>
+inline void clear_valid_flag(const ValidFlag &flag, const Ctx &ctx) {
     ctx.c_lo[flag.offset] = 0;
 }
 

@@ -20,7 +20,8 @@ inline int32_t value_check_status(int32_t result) {
 // rejected value stays in place: an optional TLV's own value drops its
 // valid flag at once, anything else raises the rejected flag, which an
 // enclosing optional aggregate turns into a cleared valid flag.
-inline bool act_on_check_result(int32_t result, const ValidFlag &flag, const DecodeContext &ctx) {
+template <typename Ctx>
+inline bool act_on_check_result(int32_t result, const ValidFlag &flag, const Ctx &ctx) {
     if (result == ZEL_IDL_VC_REJECT) {
         if (flag.present) {
             clear_valid_flag(flag, ctx);
@@ -29,7 +30,7 @@ inline bool act_on_check_result(int32_t result, const ValidFlag &flag, const Dec
         }
         return false;
     }
-    if (result > 0) fail(ctx.frame, value_check_status(result));
+    if (result > 0) ctx.frame->fail(value_check_status(result), "a value check failed an item");
     return result == ZEL_IDL_VC_REPLACED;
 }
 

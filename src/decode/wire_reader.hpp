@@ -18,9 +18,11 @@ struct Wire {
 };
 
 // Returns the next size bytes and moves past them; fails with
-// ZEL_IDL_E_LENGTH when fewer are left.
-[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint64_t size, zel::Frame *frame) {
-    if (size > w.left) fail(frame, ZEL_IDL_E_LENGTH);
+// ZEL_IDL_E_LENGTH, check naming what was taken, when fewer are left.
+template <typename F>
+[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint64_t size, F *frame,
+                                                       const char *check) {
+    if (size > w.left) frame->fail(ZEL_IDL_E_LENGTH, check);
     const uint8_t *p = w.at;
     w.at = p + size;
     w.left -= static_cast<uint32_t>(size);
@@ -29,9 +31,9 @@ struct Wire {
 
 // A length prefix of 1, 2 or 4 bytes; of the 4-byte form only the low two
 // bytes carry the count.
-[[gnu::always_inline]] inline uint32_t take_length_prefix(Wire &w, uint32_t width,
-                                                          zel::Frame *frame) {
-    const uint8_t *p = take_wire(w, width, frame);
+template <typename F>
+[[gnu::always_inline]] inline uint32_t take_length_prefix(Wire &w, uint32_t width, F *frame) {
+    const uint8_t *p = take_wire(w, width, frame, "length prefix runs past the TLV value");
     return width == 1 ? p[0] : load_le16(p);
 }
 

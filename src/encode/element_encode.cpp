@@ -2,31 +2,44 @@
 
 #include <cstddef>
 
+#include "diag/diag_frame.hpp"
+
 namespace zel {
 
 // Members resolve in the table object that holds the aggregate's type,
 // never in the referring one. Every member of every item, in list order:
 // the list holds at least one member, so the end marker is looked at only
 // after the first.
+template <typename F>
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
-                          uint32_t struct_ref, const zel_idl_type_table_object *table,
-                          zel::Frame *frame) {
+                          uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const size_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const uint8_t *item = field;
     const uint8_t *desc = elements;
     RunMemo memo;
+    if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t left = count;;) {
-        room = read_member(desc, memo, [&](const Element &e) ZEL_INLINE {
+        if constexpr (F::kDiagnoses) frame->at_member();
+        room = read_member<F::kDiagnoses>(desc, memo, [&](const Element &e) ZEL_INLINE {
             return write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
         });
         if (*desc != ZEL_IDL_END_OF_STRUCT) continue;
-        if (--left == 0) return room;
+        if (--left == 0) {
+            if constexpr (F::kDiagnoses) frame->leave_aggregate();
+            return room;
+        }
+        if constexpr (F::kDiagnoses) frame->at_item(count - left);
         item += stride;
         desc = elements;
     }
 }
+
+template uint32_t write_aggregates(uint8_t *, uint32_t, const uint8_t *, uint32_t, uint32_t,
+                                   const zel_idl_type_table_object *, zel::Frame *);
+template uint32_t write_aggregates(uint8_t *, uint32_t, const uint8_t *, uint32_t, uint32_t,
+                                   const zel_idl_type_table_object *, DiagFrame *);
 
 uint32_t encode_element(uint8_t **out_cursor, uint32_t room, const uint8_t *c_base,
                         const uint8_t **desc_cursor, const zel_idl_type_table_object *table,

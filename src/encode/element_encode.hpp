@@ -32,39 +32,44 @@ inline constexpr uint32_t kEnumCSize = 4;
 
 // The count aggregates (at least one) at field whose type struct_ref names
 // in table, item after item, at out_end - room; returns the room left.
+template <typename F>
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table,
-                          zel::Frame *frame);
+                          F *frame);
 
 namespace encode_kernel {
 
 // The number of items of e at field: a text's or wide text's length, 1,
 // the bound, or the C length field, tested against the bound.
+template <typename F>
 [[gnu::always_inline]] inline uint32_t count_of(const Element &e, const uint8_t *field,
-                                                zel::Frame *frame) {
+                                                F *frame) {
     uint32_t count;
     switch (e.items()) {
         case Items::text:
-            if (!find_text_length(field, e.bound, &count)) fail(frame, ZEL_IDL_E_TOO_MANY);
+            if (!find_text_length(field, e.bound, &count))
+                frame->fail(ZEL_IDL_E_TOO_MANY, "text is longer than its bound");
             return count;
         case Items::wide_text:
-            if (!find_wide_text_length(field, e.bound, &count)) fail(frame, ZEL_IDL_E_TOO_MANY);
+            if (!find_wide_text_length(field, e.bound, &count))
+                frame->fail(ZEL_IDL_E_TOO_MANY, "wide text is longer than its bound");
             return count;
         default:
             if (!e.is_array()) return 1;
             if (!e.has(ZEL_IDL_F_VARLEN)) return e.bound;
             count = load_u32(field - e.len_dist);
-            if (count > e.bound) fail(frame, ZEL_IDL_E_TOO_MANY);
+            if (count > e.bound) frame->fail(ZEL_IDL_E_TOO_MANY, "count is above its bound");
             return count;
     }
 }
 
 // The count as a little-endian prefix of width 1, 2 or 4; counts have at
 // most 16 bits, so the 4-byte form's upper half is 0.
+template <typename F>
 [[gnu::always_inline]] inline uint32_t put_prefix(uint8_t *out_end, uint32_t room,
                                                   uint32_t width, uint32_t count,
-                                                  zel::Frame *frame) {
-    if (room < width) fail(frame, ZEL_IDL_E_LENGTH);
+                                                  F *frame) {
+    if (room < width) frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
     uint8_t *out = out_end - room;
     out[0] = static_cast<uint8_t>(count);
     if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
@@ -73,11 +78,12 @@ namespace encode_kernel {
 }
 
 // Plain items (and a wide text's units) travel as they lie: one copy.
+template <typename F>
 [[gnu::always_inline]] inline uint32_t put_plain(uint8_t *out_end, uint32_t room,
                                                  const uint8_t *field, const Element &e,
-                                                 uint32_t count, zel::Frame *frame) {
+                                                 uint32_t count, F *frame) {
     const uint32_t n = count << e.type();
-    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    if (n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
     if (!e.is_array()) {
         copy_plain_item(out_end - room, field, e.type());
     } else {
@@ -88,12 +94,13 @@ namespace encode_kernel {
 
 // Enums are 32-bit in C and cut to their low byte or bytes on the wire,
 // with no range check.
+template <typename F>
 [[gnu::always_inline]] inline uint32_t put_enums(uint8_t *out_end, uint32_t room,
                                                  const uint8_t *field, const Element &e,
-                                                 uint32_t count, zel::Frame *frame) {
+                                                 uint32_t count, F *frame) {
     const uint32_t shift = e.wire_shift();
     const uint32_t n = count << shift;
-    if (n > room) fail(frame, ZEL_IDL_E_LENGTH);
+    if (n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
     uint8_t *out = out_end - room;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t v = load_u32(field + kEnumCSize * static_cast<size_t>(i));
@@ -106,17 +113,19 @@ namespace encode_kernel {
 // Every item goes to the value check after all are written; any answer but
 // 0 fails. Plain items (item_size 1 to 8) are seen as they lie, enums
 // (is_enum) in their full C value.
+template <typename F>
 [[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
                                           const uint8_t *field, uint32_t count,
                                           const zel_idl_type_table_object *table,
-                                          zel::Frame *frame) {
+                                          F *frame) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *item = field + static_cast<size_t>(item_size) * i;
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
                                   : check_plain_item(check, &buf, item, item_size);
-        if (r != 0) fail(frame, ZEL_IDL_E_VALUE_CHECK);
+        if constexpr (F::kDiagnoses) frame->at_checked_item(i);
+        if (r != 0) frame->fail(ZEL_IDL_E_VALUE_CHECK, "a value check refused an item");
     }
 }
 
@@ -124,12 +133,13 @@ namespace encode_kernel {
 
 // The value of element e at field, in context C, at out_end - room (after
 // a TLV's reserved header); returns the room left.
-template <Context C>
+template <Context C, typename F>
 [[gnu::always_inline]] inline uint32_t write_value(uint8_t *out_end, uint32_t room,
                                                    const uint8_t *field, const Element &e,
                                                    const zel_idl_type_table_object *table,
-                                                   zel::Frame *frame) {
+                                                   F *frame) {
     using namespace encode_kernel;
+    if constexpr (F::kDiagnoses) frame->at_output(room);
     const uint32_t count = count_of(e, field, frame);
     const uint32_t width = e.prefix_width_in<C>();
     if (width != 0) room = put_prefix(out_end, room, width, count, frame);
@@ -145,7 +155,7 @@ template <Context C>
             room = put_enums(out_end, room, field, e, count, frame);
             break;
         case Items::text:
-            if (count > room) fail(frame, ZEL_IDL_E_LENGTH);
+            if (count > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the text");
             copy_short(out_end - room, field, count);
             return room - count;
         case Items::aggregate:
@@ -170,21 +180,27 @@ template <Context C>
 // The TLV of tlv_type whose element descriptor is at *desc (moved past it),
 // unless it is an optional one whose valid flag is 0: header and value at
 // out_end - room. Returns the room left, unchanged for an absent TLV.
+template <typename F>
 [[gnu::always_inline]] inline uint32_t write_tlv(uint8_t *out_end, uint32_t room,
                                                  const uint8_t *c_struct, const uint8_t **desc,
                                                  uint32_t tlv_type, uint32_t tlv_mode,
                                                  const zel_idl_type_table_object *table,
-                                                 zel::Frame *frame) {
+                                                 F *frame) {
     return read_element(*desc, [&](const Element &e) ZEL_INLINE {
         const uint8_t *field = c_struct + e.offset;
         if (is_absent(field, tlv_mode)) return room;
-        if (room < kTlvHeaderSize) fail(frame, ZEL_IDL_E_NO_ROOM);
+        if constexpr (F::kDiagnoses) frame->at_tlv(room);
+        if constexpr (F::kDiagnoses) frame->at_tlv_type(tlv_type);
+        if (room < kTlvHeaderSize) frame->fail(ZEL_IDL_E_NO_ROOM, "no room for the TLV header");
         const uint32_t left = write_value<Context::tlv_value>(out_end, room - kTlvHeaderSize,
                                                               field, e, table, frame);
         // A value the 16-bit length cannot tell would make the peer misread
         // every later TLV, so it fails instead of being cut.
         const uint32_t value_len = room - kTlvHeaderSize - left;
-        if (value_len > 0xFFFF) fail(frame, ZEL_IDL_E_LENGTH);
+        if (value_len > 0xFFFF) {
+            if constexpr (F::kDiagnoses) frame->at_output(room - kTlvHeaderSize);
+            frame->fail(ZEL_IDL_E_LENGTH, "value is longer than a TLV length can tell");
+        }
         uint8_t *header = out_end - room;
         header[0] = static_cast<uint8_t>(tlv_type);
         store_le16(header + 1, value_len);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag/diag_frame.hpp"
 #include "encode/element_encode.hpp"
 #include "schema/bytes.hpp"
 #include "schema/error_frame.hpp"
@@ -20,13 +21,14 @@ namespace {
 // with anything to send then fails for want of room, and only one with
 // nothing to send succeeds with 0. The entry header is read once, and kept
 // for the last entry's test.
+template <typename F>
 uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kind,
                              uint32_t msg_id, const uint8_t *c_struct, uint32_t c_struct_len,
-                             uint8_t *msg_buf, uint32_t msg_buf_len,
-                             zel::Frame *frame) {
+                             uint8_t *msg_buf, uint32_t msg_buf_len, F *frame) {
     const zel_idl_type_table_object *table = nullptr;
     const zel_idl_message_entry *message = find_message(service, kind, msg_id, frame, &table);
-    if (message->c_struct_size > c_struct_len) fail(frame, ZEL_IDL_E_NO_ROOM);
+    if (message->c_struct_size > c_struct_len)
+        frame->fail(ZEL_IDL_E_NO_ROOM, "C structure is smaller than the message's");
     // A message without a structure has no fields to send.
     if (message->c_struct_size == 0 || message->tlv_list == nullptr) return 0;
 
@@ -42,27 +44,40 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
     }
 }
 
+template <typename F>
 void check_encode_arguments(const zel_idl_service_object *service, uint32_t kind,
                             const void *c_struct, uint32_t c_struct_len, const uint8_t *msg_buf,
-                            uint32_t msg_buf_len, zel::Frame *frame) {
-    if (kind > kMaxKind || service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
-    if (c_struct == nullptr && c_struct_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
-    if (msg_buf == nullptr && msg_buf_len != 0) fail(frame, ZEL_IDL_E_ARGUMENT);
-    if (!revision_supported(service->table_revision)) fail(frame, ZEL_IDL_E_REVISION);
+                            uint32_t msg_buf_len, F *frame) {
+    if (kind > kMaxKind || service == nullptr)
+        frame->fail(ZEL_IDL_E_ARGUMENT, "service is null or kind is above 2");
+    if (c_struct == nullptr && c_struct_len != 0)
+        frame->fail(ZEL_IDL_E_ARGUMENT, "C structure is null but its length is not 0");
+    if (msg_buf == nullptr && msg_buf_len != 0)
+        frame->fail(ZEL_IDL_E_ARGUMENT, "output buffer is null but its length is not 0");
+    if (!revision_supported(service->table_revision))
+        frame->fail(ZEL_IDL_E_REVISION, "table revision is not one this library reads");
 }
 
 // Returns the payload length, which the exported entry stores: one argument
 // fewer to hand down, on the stack on every target.
+template <typename F>
 ZEL_UNDER_FRAME uint32_t message_encode(const zel_idl_service_object *service, uint32_t kind,
                                         uint32_t msg_id, const void *c_struct,
                                         uint32_t c_struct_len, uint8_t *msg_buf,
-                                        uint32_t msg_buf_len, zel::Frame *frame) {
+                                        uint32_t msg_buf_len, F *frame) {
     check_encode_arguments(service, kind, c_struct, c_struct_len, msg_buf, msg_buf_len, frame);
     return encode_message_tlvs(service, kind, msg_id, static_cast<const uint8_t *>(c_struct),
                                c_struct_len, msg_buf, msg_buf_len, frame);
 }
 
 }  // namespace
+
+uint32_t diagnose_encode(const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
+                         const void *c_struct, uint32_t c_struct_len, uint8_t *msg_buf,
+                         uint32_t msg_buf_len, DiagFrame *frame) {
+    return message_encode(service, kind, msg_id, c_struct, c_struct_len, msg_buf, msg_buf_len,
+                          frame);
+}
 
 }  // namespace zel
 

@@ -204,8 +204,10 @@ struct RunMemo {
 // another in the list and lie back to back in the structure travel as one
 // block of their bytes, so a run of them reads as one fixed array of bytes:
 // every check the kernels make of its members is one of room, wire bytes or
-// place in the structure, which fail alike for the run.
-template <typename Kernel>
+// place in the structure, which fail alike for the run. A walk that
+// diagnoses a failure takes the members one by one (kOneByOne), to tell
+// which of them failed.
+template <bool kOneByOne = false, typename Kernel>
 [[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
     const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
         Element e;
@@ -215,11 +217,11 @@ template <typename Kernel>
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         return kernel(static_cast<const Element &>(e));
     };
-    if (p == memo.at) {
+    if (!kOneByOne && p == memo.at) {
         p = memo.next;
         return run(memo.offset, memo.size);
     }
-    if (is_short_scalar(p[0])) {
+    if (!kOneByOne && is_short_scalar(p[0])) {
         const uint8_t *q = p + kShortScalarSize;
         const uint32_t offset = p[1];
         uint32_t end = offset + (1u << p[0]);

@@ -59,6 +59,16 @@ struct Frame {
     sigjmp_buf jump;
 #endif
     volatile int32_t status;
+
+    // A walk that diagnoses a failure runs with a frame of its own
+    // (diag/diag_frame.hpp) that notes the TLV, the element and the
+    // aggregate path it is at, and the text of the check that fails. The
+    // walkers take the frame's type as a template parameter: a failure goes
+    // through fail(status, check), and every note sits under
+    // `if constexpr (F::kDiagnoses)`, so that a library frame's walk holds
+    // no trace of them and compiles to the code it would have without them.
+    static constexpr bool kDiagnoses = false;
+    [[noreturn, gnu::cold, gnu::always_inline]] void fail(int32_t status, const char *check);
 };
 
 // Leaves through a library frame with status; a status of 0 arrives as 1,
@@ -67,5 +77,9 @@ struct Frame {
 
 // Hands a failure caught in a library frame on to an outside caller's frame.
 [[noreturn]] void forward_abort(zel_idl_error_frame *outside, int32_t status);
+
+[[gnu::cold, gnu::always_inline]] inline void Frame::fail(int32_t status, const char * /*check*/) {
+    zel::fail(this, status);
+}
 
 }  // namespace zel

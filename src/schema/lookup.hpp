@@ -46,9 +46,10 @@ inline const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry
 // ZEL_IDL_E_NO_MESSAGE when no service of the chain holds the message.
 // Inline, because every encode and decode starts with it: in its callers
 // the table's address is always wanted, and the test for it folds away.
+template <typename F>
 [[gnu::always_inline]] inline const zel_idl_message_entry *find_message_from(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-    zel::Frame *frame, const zel_idl_type_table_object **type_table_out) {
+    F *frame, const zel_idl_type_table_object **type_table_out) {
     const zel_idl_service_object *s = service;
     do {
         const uint32_t count = s->msg_counts[kind];
@@ -62,16 +63,17 @@ inline const zel_idl_msg_index_entry *search_index(const zel_idl_msg_index_entry
         if (type_table_out != nullptr) *type_table_out = table;
         return &table->messages[number];
     } while ((s = next_service(s)) != nullptr);
-    fail(frame, ZEL_IDL_E_NO_MESSAGE);
+    frame->fail(ZEL_IDL_E_NO_MESSAGE, "no service of the chain holds the message");
 }
 
 // The same for any service: a null one aborts with ZEL_IDL_E_ARGUMENT. A
 // caller that has checked the service already takes find_message_from,
 // unless the check is in the same function, where this test folds away.
+template <typename F>
 [[gnu::always_inline]] inline const zel_idl_message_entry *find_message(
     const zel_idl_service_object *service, uint32_t kind, uint32_t msg_id,
-    zel::Frame *frame, const zel_idl_type_table_object **type_table_out) {
-    if (service == nullptr) fail(frame, ZEL_IDL_E_ARGUMENT);
+    F *frame, const zel_idl_type_table_object **type_table_out) {
+    if (service == nullptr) frame->fail(ZEL_IDL_E_ARGUMENT, "service is null");
     return find_message_from(service, kind, msg_id, frame, type_table_out);
 }
 

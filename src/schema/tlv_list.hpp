@@ -62,14 +62,16 @@ const uint8_t *find_tlv(const uint8_t *tlv_list, uint32_t tlv_type, uint32_t *tl
 // Aborts with ZEL_IDL_E_TLV_MISSING at the first mandatory entry, from
 // entry on (null: none), whose type was_seen(type) denies. Mandatory entries
 // come first; the first optional one ends the check.
-template <typename WasSeen>
-void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen,
-                           zel::Frame *frame) {
+template <typename WasSeen, typename F>
+void verify_mandatory_from(const uint8_t *entry, const WasSeen &was_seen, F *frame) {
     if (entry == nullptr) return;
     for (const uint8_t *p = entry;;) {
         TlvEntry e = read_tlv_entry(p);
         if (e.header & ZEL_IDL_TLV_OPTIONAL) return;
-        if (!was_seen(e.type)) fail(frame, ZEL_IDL_E_TLV_MISSING);
+        if (!was_seen(e.type)) {
+            if constexpr (F::kDiagnoses) frame->at_missing_tlv(e.type);
+            frame->fail(ZEL_IDL_E_TLV_MISSING, "mandatory TLV did not arrive");
+        }
         if (is_last_entry(e)) return;
         p = next_tlv_entry(e);
     }
