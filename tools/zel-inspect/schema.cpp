@@ -64,13 +64,13 @@ const char *kind_name(uint32_t kind) {
     return kind < 3 ? names[kind] : "message";
 }
 
-std::optional<MessageRef> find_message(const zelc::Image &image, const std::string &spec,
+std::optional<MessageRef> find_message(const zelc::Image &image, const std::string &selector,
                                        std::string &error) {
-    size_t colon = spec.find(':');
-    std::optional<uint32_t> kind = colon == std::string::npos ? std::nullopt : parse_kind(spec.substr(0, colon));
+    size_t colon = selector.find(':');
+    std::optional<uint32_t> kind = colon == std::string::npos ? std::nullopt : parse_kind(selector.substr(0, colon));
     if (!kind) {
         error = "--message takes KIND:NAME, KIND request, response or indication (or 0, 1, 2): not '" +
-                spec + "'";
+                selector + "'";
         return std::nullopt;
     }
     if (image.root_service < 0) {
@@ -78,7 +78,7 @@ std::optional<MessageRef> find_message(const zelc::Image &image, const std::stri
                                          : image.files_read[0] + " defines no service, only shared types";
         return std::nullopt;
     }
-    std::string name = spec.substr(colon + 1);
+    std::string name = selector.substr(colon + 1);
     std::optional<uint32_t> id = parse_number(name);
     std::string known;
     // The service, then its parents: the first that holds the message wins.

@@ -43,7 +43,7 @@ const char *kind_name(uint32_t kind);
 // the root service and then up its chain of parents, as the library does.
 // On failure returns nothing and says why in error (listing the messages of
 // that kind).
-std::optional<MessageRef> find_message(const zelc::Image &image, const std::string &spec,
+std::optional<MessageRef> find_message(const zelc::Image &image, const std::string &selector,
                                        std::string &error);
 
 // "set_config request (kind 0, id 0x0001)"
