@@ -18,7 +18,7 @@ schema_seconds=${ZEL_FUZZ_SCHEMA_SECONDS:-15}
 [ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS schema"
 # And the payload inspector's, a tool as well (host builds only, not on ARM).
 inspect_seconds=${ZEL_FUZZ_INSPECT_SECONDS:-30}
-[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS inspect_dump inspect_decode"
+[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS viewer_dump viewer_decode"
 zel_fuzz_build
 
 failed=0

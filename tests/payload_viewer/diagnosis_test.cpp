@@ -2,11 +2,11 @@
 // paths by name from the steps a failure record gives.
 #include <gtest/gtest.h>
 
-#include "inspect_harness.hpp"
-#include "zel-inspect/commands.hpp"
-#include "zel-inspect/diagnosis.hpp"
-#include "zel-inspect/input.hpp"
-#include "zel-inspect/tlv_walk.hpp"
+#include "viewer_harness.hpp"
+#include "payload_viewer/commands.hpp"
+#include "payload_viewer/diagnosis.hpp"
+#include "payload_viewer/input.hpp"
+#include "payload_viewer/tlv_walk.hpp"
 #include "zel_idl.h"
 
 namespace zel::inspect::test {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "zel-inspect/commands.hpp"
-#include "zel-inspect/diagnosis.hpp"
+#include "payload_viewer/commands.hpp"
+#include "payload_viewer/diagnosis.hpp"
 #include "placement.hpp"
-#include "zel-inspect/schema.hpp"
-#include "zel-inspect/tlv_walk.hpp"
-#include "zel-inspect/values.hpp"
+#include "payload_viewer/schema.hpp"
+#include "payload_viewer/tlv_walk.hpp"
+#include "payload_viewer/values.hpp"
 #include "zel_idl.h"
 
 namespace {
@@ -39,7 +39,7 @@ const Schema &schema() {
         Schema x;
         std::string errors;
         x.tables = inspect::load_schema(ZEL_INSPECT_FUZZ_SCHEMA, {}, errors);
-        if (!x.tables) property_failed("inspect_decode", "the example schema compiles", errors.c_str());
+        if (!x.tables) property_failed("viewer_decode", "the example schema compiles", errors.c_str());
         const zelc::Image &image = x.tables->image();
         for (int32_t sv = image.root_service; sv >= 0; sv = image.services[static_cast<size_t>(sv)].parent)
             for (uint32_t k = 0; k < 3; ++k)
@@ -86,19 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int exit_status = inspect::decode_command(*s.tables, ref, payload, false, out, err);
     int json_status = inspect::decode_command(*s.tables, ref, payload, true, jout, jerr);
     if (exit_status != (status == ZEL_IDL_OK ? 0 : 1) || json_status != exit_status)
-        property_failed("inspect_decode", "exits 0 exactly when the library decodes", m.name.c_str());
+        property_failed("viewer_decode", "exits 0 exactly when the library decodes", m.name.c_str());
     if ((status != ZEL_IDL_OK) != !err.str().empty())
-        property_failed("inspect_decode", "a failure, and only a failure, is reported on stderr", m.name.c_str());
+        property_failed("viewer_decode", "a failure, and only a failure, is reported on stderr", m.name.c_str());
 
     if (status != ZEL_IDL_OK) {
         inspect::Diagnosis d = inspect::diagnose_decode(*s.tables, ref, payload, status);
         if (status != ZEL_IDL_E_TLV_MISSING) {
             if (!d.located || d.tlv_offset >= payload.size())
-                property_failed("inspect_decode", "a failure is located at a TLV of the payload", m.name.c_str());
+                property_failed("viewer_decode", "a failure is located at a TLV of the payload", m.name.c_str());
             if (library_decode(ref, payload.first(d.tlv_offset), c) == status)
-                property_failed("inspect_decode", "the located TLV is the first that fails", m.name.c_str());
+                property_failed("viewer_decode", "the located TLV is the first that fails", m.name.c_str());
         } else if (d.missing.empty()) {
-            property_failed("inspect_decode", "a missing mandatory TLV is named", m.name.c_str());
+            property_failed("viewer_decode", "a missing mandatory TLV is named", m.name.c_str());
         }
         return 0;
     }
@@ -107,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!text_clean(first)) return 0;
     std::ostringstream encoded, encode_err;
     if (inspect::encode_command(*s.tables, ref, first.dump(), false, encoded, encode_err) != 0)
-        property_failed("inspect_decode", "decoded values encode again", encode_err.str().c_str());
+        property_failed("viewer_decode", "decoded values encode again", encode_err.str().c_str());
     std::string p2 = encoded.str();
     std::span<const uint8_t> again(reinterpret_cast<const uint8_t *>(p2.data()), p2.size());
     if (library_decode(ref, again, c) != ZEL_IDL_OK)
-        property_failed("inspect_decode", "the payload encoded from decoded values decodes", m.name.c_str());
+        property_failed("viewer_decode", "the payload encoded from decoded values decodes", m.name.c_str());
     if (inspect::to_json(inspect::read_message(image, m, c)) != first)
-        property_failed("inspect_decode", "values survive JSON -> payload -> JSON", m.name.c_str());
+        property_failed("viewer_decode", "values survive JSON -> payload -> JSON", m.name.c_str());
     return 0;
 }

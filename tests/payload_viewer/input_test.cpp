@@ -1,7 +1,7 @@
 // Hex input: what it accepts, and where it says a bad input goes wrong.
 #include <gtest/gtest.h>
 
-#include "zel-inspect/input.hpp"
+#include "payload_viewer/input.hpp"
 
 namespace zel::inspect::test {
 namespace {

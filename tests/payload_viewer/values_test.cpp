@@ -1,6 +1,6 @@
 // encode's JSON values: what it refuses, and the words it says where.
-#include "inspect_harness.hpp"
-#include "zel-inspect/values.hpp"
+#include "viewer_harness.hpp"
+#include "payload_viewer/values.hpp"
 
 namespace zel::inspect::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "zel-inspect/cli.hpp"
+#include "payload_viewer/cli.hpp"
 
 namespace zel::inspect::test {
 

@@ -1,7 +1,7 @@
 // Whole commands, in process: exit status, standard output against its
 // golden file, and the message on standard error.
-#include "zel-inspect/diagnosis.hpp"
-#include "inspect_harness.hpp"
+#include "payload_viewer/diagnosis.hpp"
+#include "viewer_harness.hpp"
 
 namespace zel::inspect::test {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "zel-inspect/cli.hpp"
-#include "zel-inspect/dump.hpp"
-#include "zel-inspect/input.hpp"
+#include "payload_viewer/cli.hpp"
+#include "payload_viewer/dump.hpp"
+#include "payload_viewer/input.hpp"
 #include "placement.hpp"
-#include "zel-inspect/text.hpp"
+#include "payload_viewer/text.hpp"
 
 namespace {
 
@@ -49,26 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         at += 3 + (data[at + 1] | size_t{data[at + 2]} << 8);
         ++whole;
     }
-    if (s.tlv_count != whole) property_failed("inspect_dump", "counts the whole TLVs", "dump");
-    if (s.broken != (at != size)) property_failed("inspect_dump", "breaks only where the input ends early", "dump");
-    if (s.broken && s.break_offset != at) property_failed("inspect_dump", "breaks at the TLV that runs past the end", "dump");
+    if (s.tlv_count != whole) property_failed("viewer_dump", "counts the whole TLVs", "dump");
+    if (s.broken != (at != size)) property_failed("viewer_dump", "breaks only where the input ends early", "dump");
+    if (s.broken && s.break_offset != at) property_failed("viewer_dump", "breaks at the TLV that runs past the end", "dump");
 
     std::string raw(reinterpret_cast<const char *>(data), size);
     Ran binary = run({"dump"}, raw);
     if (binary.status != (s.broken ? 1 : 0) || binary.out != shown.str())
-        property_failed("inspect_dump", "the command shows what the walk shows", "dump");
+        property_failed("viewer_dump", "the command shows what the walk shows", "dump");
     if (s.broken != !binary.err.empty())
-        property_failed("inspect_dump", "a break, and only a break, is reported on stderr", "dump");
+        property_failed("viewer_dump", "a break, and only a break, is reported on stderr", "dump");
 
     std::string hex = inspect::hex_bytes(bytes);
     inspect::Input back = inspect::parse_hex(hex);
     if (!back.ok || back.bytes != std::vector<uint8_t>(data, data + size))
-        property_failed("inspect_dump", "hex output reads back as the same bytes", "hex");
+        property_failed("viewer_dump", "hex output reads back as the same bytes", "hex");
     if (run({"dump", "--hex"}, hex).out != shown.str())
-        property_failed("inspect_dump", "hex input dumps as its bytes do", "hex");
+        property_failed("viewer_dump", "hex input dumps as its bytes do", "hex");
 
     inspect::Input as_hex = inspect::parse_hex(raw);
     if (!as_hex.ok && (as_hex.status != inspect::kExitBadData || as_hex.error.empty()))
-        property_failed("inspect_dump", "bad hex text is refused with status 1 and a message", "hex");
+        property_failed("viewer_dump", "bad hex text is refused with status 1 and a message", "hex");
     return 0;
 }

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "example_service.h"
-#include "zel-inspect/input.hpp"
-#include "inspect_harness.hpp"
-#include "zel-inspect/schema.hpp"
-#include "zel-inspect/values.hpp"
+#include "payload_viewer/input.hpp"
+#include "viewer_harness.hpp"
+#include "payload_viewer/schema.hpp"
+#include "payload_viewer/values.hpp"
 #include "zel_idl.h"
 
 namespace zel::inspect::test {

@@ -1,17 +1,17 @@
 // Seeds for zel-inspect's fuzz targets, from the payloads of the
-// inspector's tests (tests/inspect/payloads/*.hex): as they are for
-// inspect_dump, and behind each message selector byte of the example
-// schema for inspect_decode.
+// inspector's tests (tests/payload_viewer/payloads/*.hex): as they are for
+// viewer_dump, and behind each message selector byte of the example
+// schema for viewer_decode.
 //
-//   zel_fuzz_make_inspect_corpus OUTPUT_DIR PAYLOAD_DIR SCHEMA
+//   zel_fuzz_make_viewer_corpus OUTPUT_DIR PAYLOAD_DIR SCHEMA
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "zel-inspect/input.hpp"
-#include "zel-inspect/schema.hpp"
+#include "payload_viewer/input.hpp"
+#include "payload_viewer/schema.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +41,8 @@ int main(int argc, char **argv) {
     for (int32_t s = image.root_service; s >= 0; s = image.services[static_cast<size_t>(s)].parent)
         for (const auto &index : image.services[static_cast<size_t>(s)].index) messages += static_cast<unsigned>(index.size());
 
-    fs::path dump_dir = fs::path(argv[1]) / "inspect_dump";
-    fs::path decode_dir = fs::path(argv[1]) / "inspect_decode";
+    fs::path dump_dir = fs::path(argv[1]) / "viewer_dump";
+    fs::path decode_dir = fs::path(argv[1]) / "viewer_decode";
     for (const fs::path &d : {dump_dir, decode_dir}) {
         fs::remove_all(d);
         fs::create_directories(d);

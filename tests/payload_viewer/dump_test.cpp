@@ -5,10 +5,10 @@
 #include <sstream>
 #include <vector>
 
-#include "zel-inspect/dump.hpp"
-#include "zel-inspect/input.hpp"
-#include "inspect_harness.hpp"
-#include "zel-inspect/text.hpp"
+#include "payload_viewer/dump.hpp"
+#include "payload_viewer/input.hpp"
+#include "viewer_harness.hpp"
+#include "payload_viewer/text.hpp"
 
 namespace zel::inspect::test {
 namespace {
