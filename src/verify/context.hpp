@@ -38,16 +38,10 @@ struct Context {
     uint32_t bounds_count;
     zel_idl_verify_report *report;  // never null: the entry supplies one
 
-    // Where the walk stands.
-    const zel_idl_service_object *service;
-    uint32_t chain_depth;
-    uint32_t kind;
-    uint32_t msg_id;
-    uint32_t index_position;
-    uint32_t tlv_type;
-    uint32_t tlv_entry;
-    uint32_t path_len;
-    uint32_t path[kMaxDepth];
+    // Where the walk stands, in the report's own location fields (service
+    // and chain depth, message, TLV, member path); fail() copies it whole
+    // and adds the rule and the byte list. path[] past path_len is stale.
+    zel_idl_verify_report where{};
     Level levels[kMaxDepth];
 
     TypeMemo memo;

@@ -40,38 +40,31 @@ const char *status_text(int32_t status) {
 }
 
 void at_service(Context &c, const zel_idl_service_object *service, uint32_t depth) {
-    c.service = service;
-    c.chain_depth = depth;
+    c.where.service = service;
+    c.where.chain_depth = depth;
     at_message(c, kNone, kNone, kNone);
 }
 
 void at_message(Context &c, uint32_t kind, uint32_t msg_id, uint32_t index_position) {
-    c.kind = kind;
-    c.msg_id = msg_id;
-    c.index_position = index_position;
+    c.where.kind = kind;
+    c.where.msg_id = msg_id;
+    c.where.index_position = index_position;
     at_tlv(c, kNone, kNone);
 }
 
 void at_tlv(Context &c, uint32_t tlv_type, uint32_t tlv_entry) {
-    c.tlv_type = tlv_type;
-    c.tlv_entry = tlv_entry;
-    c.path_len = 0;
+    c.where.tlv_type = tlv_type;
+    c.where.tlv_entry = tlv_entry;
+    c.where.path_len = 0;
 }
 
 int32_t fail(Context &c, int32_t status, const ByteList *list, uint32_t byte_offset,
              uint32_t found, uint32_t needed) {
     zel_idl_verify_report &r = *c.report;
+    r = c.where;
+    for (uint32_t i = r.path_len; i < kMaxDepth; ++i) r.path[i] = kNone;
     r.status = status;
     r.text = status_text(status);
-    r.service = c.service;
-    r.chain_depth = c.chain_depth;
-    r.kind = c.kind;
-    r.msg_id = c.msg_id;
-    r.index_position = c.index_position;
-    r.tlv_type = c.tlv_type;
-    r.tlv_entry = c.tlv_entry;
-    r.path_len = c.path_len;
-    for (uint32_t i = 0; i < kMaxDepth; ++i) r.path[i] = i < c.path_len ? c.path[i] : kNone;
     r.table = list != nullptr ? list->table : nullptr;
     r.type_index = list != nullptr ? list->type_index : kNone;
     r.byte_offset = list != nullptr ? byte_offset : kNone;

@@ -97,7 +97,7 @@ int32_t check_split_counts(Context &c, const ByteList &list, ListKind kind) {
             if (kind == ListKind::tlv_list) {
                 at_tlv(c, counts.tlv_type(), counts.ordinal());
             } else {
-                c.path[c.path_len - 1] = counts.ordinal();
+                c.where.path[c.where.path_len - 1] = counts.ordinal();
             }
             return fail(c, ZEL_IDL_E_TBL_SPLIT, &list, pos);
         }

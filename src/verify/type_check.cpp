@@ -17,7 +17,7 @@ uint32_t member_list_limit(const Context &c, const TypeRef &ref) {
 
 int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts *out) {
     const ByteList members{ref.entry->elements, member_list_limit(c, ref), ref.table, ref.index};
-    c.path_len = level;
+    c.where.path_len = level;
     if (members.base == nullptr) return fail(c, ZEL_IDL_E_TBL_EMPTY_TYPE, &members, 0);
     const uint64_t size = ref.entry->c_size;
     uint64_t max_wire = 0;
@@ -27,7 +27,7 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
     bool last_needs_tail = false;
     uint32_t last_pos = 0;
     for (;;) {
-        c.path_len = level;  // faults of the list itself name the type
+        c.where.path_len = level;  // faults of the list itself name the type
         if (members.limit != kUnbounded && pos >= members.limit)
             return fail(c, ZEL_IDL_E_TBL_LIST_END, &members, pos);
         if (members.base[pos] == ZEL_IDL_END_OF_STRUCT) {
@@ -35,15 +35,15 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
             break;
         }
         if (last_needs_tail) {
-            c.path[level] = ordinal - 1;
-            c.path_len = level + 1;
+            c.where.path[level] = ordinal - 1;
+            c.where.path_len = level + 1;
             return fail(c, ZEL_IDL_E_TBL_COUNT_FROM_TLV, &members, last_pos);
         }
-        c.path[level] = ordinal;
-        c.path_len = level + 1;
+        c.where.path[level] = ordinal;
+        c.where.path_len = level + 1;
         ElementFacts f{};
         int32_t st = check_element(c, members, pos, -1, &f);
-        c.path_len = level + 1;  // back from any deeper level
+        c.where.path_len = level + 1;  // back from any deeper level
         if (st == ZEL_IDL_OK) st = check_placement(c, members, ListKind::member_list, pos, f, size);
         if (st != ZEL_IDL_OK) return st;
         max_wire = add_saturated(max_wire, f.max_wire);
@@ -55,7 +55,7 @@ int32_t check_members(Context &c, const TypeRef &ref, uint32_t level, TypeFacts 
     }
     if (members.limit != kUnbounded && pos + 1 != members.limit)
         return fail(c, ZEL_IDL_E_TBL_LIST_LENGTH, &members, pos + 1, pos + 1, members.limit);
-    c.path_len = level + 1;  // a split count's fault names the member
+    c.where.path_len = level + 1;  // a split count's fault names the member
     const int32_t st = check_split_counts(c, members, ListKind::member_list);
     if (st != ZEL_IDL_OK) return st;
     *out = TypeFacts{ref.entry->c_size, max_wire, work, last_needs_tail};
@@ -70,7 +70,7 @@ int32_t check_type(Context &c, const ByteList &list, uint32_t pos, const TypeRef
         *out = *known;
         return ZEL_IDL_OK;
     }
-    const uint32_t level = c.path_len;
+    const uint32_t level = c.where.path_len;
     for (uint32_t i = 0; i < level; ++i) {
         if (c.levels[i].table == ref.table && c.levels[i].type_index == ref.index)
             return fail(c, ZEL_IDL_E_TBL_TYPE_CYCLE, &list, pos, ref.index);
@@ -78,7 +78,7 @@ int32_t check_type(Context &c, const ByteList &list, uint32_t pos, const TypeRef
     if (level >= kMaxDepth) return fail(c, ZEL_IDL_E_TBL_NESTING, &list, pos, level + 1, kMaxDepth);
     c.levels[level] = Level{ref.table, ref.index};
     const int32_t st = check_members(c, ref, level, out);
-    c.path_len = level;
+    c.where.path_len = level;
     if (st != ZEL_IDL_OK) return st;
     c.memo.add(ref.table, ref.index, *out);
     return ZEL_IDL_OK;
