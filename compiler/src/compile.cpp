@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "ast.hpp"
 #include "descriptor.hpp"
@@ -552,8 +553,18 @@ private:
         return r;
     }
 
+    // Appends a field to the structure and returns its index.
+    static uint32_t add_field(CStruct &cs, std::string name, FieldRole role, CType type) {
+        CField f;
+        f.name = std::move(name);
+        f.role = role;
+        f.type = type;
+        cs.fields.push_back(std::move(f));
+        return static_cast<uint32_t>(cs.fields.size() - 1);
+    }
+
     // Adds the C fields of an element (valid flag, length field, value) and
-    // returns the index of the value field.
+    // returns their indices.
     struct Placed {
         int32_t valid = -1, length = -1;
         uint32_t value = 0;
@@ -561,33 +572,18 @@ private:
     Placed place(CStruct &cs, const Resolved &r, bool optional) {
         Placed p;
         const std::string &name = r.decl->name;
-        if (optional) {
-            CField v;
-            v.name = name + "_valid";
-            v.role = FieldRole::valid_flag;
-            v.type = CType::u8;
-            p.valid = static_cast<int32_t>(cs.fields.size());
-            cs.fields.push_back(v);
-        }
-        if (r.has_len_field) {
-            CField l;
-            l.name = name + "_len";
-            l.role = FieldRole::length;
-            l.type = CType::u32;
-            p.length = static_cast<int32_t>(cs.fields.size());
-            cs.fields.push_back(l);
-        }
-        CField v;
-        v.name = name;
-        v.type = r.ctype;
+        if (optional)
+            p.valid = static_cast<int32_t>(add_field(cs, name + "_valid", FieldRole::valid_flag, CType::u8));
+        if (r.has_len_field)
+            p.length = static_cast<int32_t>(add_field(cs, name + "_len", FieldRole::length, CType::u32));
+        p.value = add_field(cs, name, FieldRole::value, r.ctype);
+        CField &v = cs.fields[p.value];
         v.items = r.c_items;
         v.is_array = r.c_array;
         v.aggregate_table = r.agg_file;
         v.aggregate_type = r.agg_type;
         v.enum_table = r.enum_file;
         v.enum_index = r.enum_index;
-        p.value = static_cast<uint32_t>(cs.fields.size());
-        cs.fields.push_back(v);
         return p;
     }
 
@@ -865,17 +861,14 @@ private:
         te.name = "std_resp";
         te.c_struct.c_name = st.prefix + "_std_resp";
         for (const char *n : {"result", "error"}) {
-            CField c;
-            c.name = n;
-            c.type = CType::u16;
+            Element e;
+            e.field = add_field(te.c_struct, n, FieldRole::value, CType::u16);
+            CField &c = te.c_struct.fields[e.field];
             c.offset = n[0] == 'r' ? 0 : 2;
             c.size = c.align = 2;
-            te.c_struct.fields.push_back(c);
-            Element e;
             e.name = n;
             e.flags = flag::plain2;
             e.offset = c.offset;
-            e.field = static_cast<uint32_t>(te.c_struct.fields.size() - 1);
             e.max_wire = 2;
             append_bytes(descriptor_pieces(e), e.bytes);
             te.elements.insert(te.elements.end(), e.bytes.begin(), e.bytes.end());
@@ -1004,10 +997,7 @@ private:
             }
         }
         if (md.tlvs.empty()) {
-            CField pad;
-            pad.name = "reserved";
-            pad.role = FieldRole::padding;
-            m.c_struct.fields.push_back(pad);
+            add_field(m.c_struct, "reserved", FieldRole::padding, CType::u8);
             by_field.push_back(nullptr);
         }
         std::vector<uint64_t> model_offsets;

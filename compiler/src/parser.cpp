@@ -172,34 +172,29 @@ private:
         s.id = expect_number("the service id", &s.id_pos);
         if (f.service) report_.error(kw.pos, "a second service in one file");
         bool have_version = false, have_revision = false, have_parent = false, have_prefix = false;
-        auto once = [&](bool &seen, const Token &t) {
+        // Takes the item word if it is next; each item may be given once.
+        auto take = [&](const char *word, bool &seen) {
+            if (!is_word(word)) return false;
+            const Token &t = next();
             if (seen) report_.error(t.pos, "'" + t.text + "' given twice");
             seen = true;
+            return true;
         };
         block([&] {
-            const Token &item = peek();
-            if (is_word("version")) {
-                next();
-                once(have_version, item);
+            if (take("version", have_version)) {
                 s.version = expect_number("the version", &s.version_pos);
                 if (is_punct(".")) {
                     next();
                     s.minor = expect_number("the minor version");
                     s.has_minor = true;
                 }
-            } else if (is_word("revision")) {
-                next();
-                once(have_revision, item);
+            } else if (take("revision", have_revision)) {
                 s.revision = expect_number("the table revision", &s.revision_pos);
-            } else if (is_word("parent")) {
-                next();
-                once(have_parent, item);
+            } else if (take("parent", have_parent)) {
                 const Token &p = expect_ident("the parent service's name");
                 s.parent = p.text;
                 s.parent_pos = p.pos;
-            } else if (is_word("prefix")) {
-                next();
-                once(have_prefix, item);
+            } else if (take("prefix", have_prefix)) {
                 const Token &p = expect_ident("a C prefix");
                 s.prefix = p.text;
                 s.prefix_pos = p.pos;
