@@ -68,6 +68,12 @@ private:
         if (peek().kind != Kind::ident) fail(what);
         return next();
     }
+    // An identifier's text; its position goes to *pos.
+    std::string expect_name(const char *what, SourcePos *pos) {
+        const Token &t = expect_ident(what);
+        *pos = t.pos;
+        return t.text;
+    }
     uint64_t expect_number(const char *what, SourcePos *pos = nullptr) {
         if (peek().kind != Kind::number) fail(what);
         const Token &t = next();
@@ -165,9 +171,7 @@ private:
     void service(ast::File &f) {
         const Token &kw = next();
         ast::ServiceDecl s;
-        const Token &name = expect_ident("the service name");
-        s.name = name.text;
-        s.pos = name.pos;
+        s.name = expect_name("the service name", &s.pos);
         expect_punct("=");
         s.id = expect_number("the service id", &s.id_pos);
         if (f.service) report_.error(kw.pos, "a second service in one file");
@@ -191,13 +195,9 @@ private:
             } else if (take("revision", have_revision)) {
                 s.revision = expect_number("the table revision", &s.revision_pos);
             } else if (take("parent", have_parent)) {
-                const Token &p = expect_ident("the parent service's name");
-                s.parent = p.text;
-                s.parent_pos = p.pos;
+                s.parent = expect_name("the parent service's name", &s.parent_pos);
             } else if (take("prefix", have_prefix)) {
-                const Token &p = expect_ident("a C prefix");
-                s.prefix = p.text;
-                s.prefix_pos = p.pos;
+                s.prefix = expect_name("a C prefix", &s.prefix_pos);
             } else {
                 fail("version, revision, parent or prefix");
             }
@@ -209,20 +209,14 @@ private:
     void enum_decl(ast::File &f) {
         next();
         ast::EnumDecl e;
-        const Token &name = expect_ident("the enum's name");
-        e.name = name.text;
-        e.pos = name.pos;
+        e.name = expect_name("the enum's name", &e.pos);
         expect_punct(":");
-        const Token &wire = expect_ident("the wire form (u8, i8, u16 or i16)");
-        e.wire = wire.text;
-        e.wire_pos = wire.pos;
+        e.wire = expect_name("the wire form (u8, i8, u16 or i16)", &e.wire_pos);
         expect_punct("{");
         int64_t next_value = 0;
         while (!at_end() && !is_punct("}")) {
             ast::EnumValueDecl v;
-            const Token &vn = expect_ident("a constant's name");
-            v.name = vn.text;
-            v.pos = vn.pos;
+            v.name = expect_name("a constant's name", &v.pos);
             v.value = next_value;
             if (is_punct("=")) {
                 next();
@@ -251,9 +245,7 @@ private:
     void struct_decl(ast::File &f) {
         next();
         ast::StructDecl s;
-        const Token &name = expect_ident("the aggregate's name");
-        s.name = name.text;
-        s.pos = name.pos;
+        s.name = expect_name("the aggregate's name", &s.pos);
         block([&] {
             ast::MemberDecl m;
             m.pos = peek().pos;
@@ -276,9 +268,7 @@ private:
         const Token &kw = next();
         ast::MessageDecl m;
         m.kind = kw.text == "request" ? 0u : kw.text == "response" ? 1u : 2u;
-        const Token &name = expect_ident("the message's name");
-        m.name = name.text;
-        m.pos = name.pos;
+        m.name = expect_name("the message's name", &m.pos);
         expect_punct("=");
         m.id = expect_number("the message id", &m.id_pos);
         block([&] {
@@ -288,9 +278,7 @@ private:
                 next();
                 t.standard_response = true;
                 t.type = 2;
-                const Token &n = expect_ident("the field's name");
-                t.element.name = n.text;
-                t.element.name_pos = n.pos;
+                t.element.name = expect_name("the field's name", &t.element.name_pos);
             } else {
                 t.type = expect_number("a TLV type or 'result'");
                 expect_punct(":");
@@ -336,9 +324,7 @@ private:
     ast::ElementDecl element() {
         ast::ElementDecl e;
         e.type = type();
-        const Token &name = expect_ident("a field name");
-        e.name = name.text;
-        e.name_pos = name.pos;
+        e.name = expect_name("a field name", &e.name_pos);
         if (is_punct("[")) {
             e.array_pos = next().pos;
             e.array = ast::ArrayKind::fixed;
@@ -365,9 +351,7 @@ private:
             } else {
                 if (have_check) report_.error(attr.pos, "'check' given twice");
                 have_check = true;
-                const Token &fn = expect_ident("the name of a value-check function");
-                e.check = fn.text;
-                e.check_pos = fn.pos;
+                e.check = expect_name("the name of a value-check function", &e.check_pos);
             }
         }
         return e;
