@@ -65,14 +65,23 @@ std::string dump_json(const Json &j) {
     return out;
 }
 
+// What each command takes: its input, FILE or standard input for - or
+// nothing, and --hex (hex text in; out for encode).
+struct InputArgs {
+    bool hex = false;
+    std::string file = "-";
+};
+
+void add_input_options(CLI::App *cmd, InputArgs &a, const char *hex_about, const char *file_about) {
+    cmd->add_flag("--hex", a.hex, hex_about);
+    cmd->add_option("FILE", a.file, std::string(file_about) + "; - or nothing for standard input");
+}
+
 // ------------------------------------------------------------------------
 // dump
 // ------------------------------------------------------------------------
 
-struct DumpArgs {
-    bool hex = false;
-    std::string file = "-";
-};
+struct DumpArgs : InputArgs {};
 
 int run_dump(const DumpArgs &a, std::istream &in, std::ostream &out, std::ostream &err) {
     Input payload = read_payload(a.file, a.hex, in);
@@ -98,17 +107,13 @@ struct SchemaArgs {
     std::string message;
 };
 
-struct DecodeArgs {
+struct DecodeArgs : InputArgs {
     SchemaArgs s;
-    bool hex = false;
     bool json = false;
-    std::string file = "-";
 };
 
-struct EncodeArgs {
+struct EncodeArgs : InputArgs {
     SchemaArgs s;
-    bool hex = false;
-    std::string file = "-";
 };
 
 // The schema's tables and the message, or the exit status of why not.
@@ -303,23 +308,22 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     DumpArgs dump;
     CLI::App *dump_cmd = app.add_subcommand(
         "dump", "Show a payload TLV by TLV: offset, type, length, value; no schema needed.");
-    dump_cmd->add_flag("--hex", dump.hex, "The input is hex text (whitespace and # comments allowed)");
-    dump_cmd->add_option("FILE", dump.file, "The payload; - or nothing for standard input");
+    add_input_options(dump_cmd, dump, "The input is hex text (whitespace and # comments allowed)",
+                      "The payload");
 
     DecodeArgs decode;
     CLI::App *decode_cmd = app.add_subcommand(
         "decode", "Decode a payload through the library and show every field by name.");
     add_schema_options(decode_cmd, decode.s);
-    decode_cmd->add_flag("--hex", decode.hex, "The input is hex text");
+    add_input_options(decode_cmd, decode, "The input is hex text", "The payload");
     decode_cmd->add_flag("--json", decode.json, "Show the fields as JSON (absent optional TLVs as null)");
-    decode_cmd->add_option("FILE", decode.file, "The payload; - or nothing for standard input");
 
     EncodeArgs encode;
     CLI::App *encode_cmd = app.add_subcommand(
         "encode", "Make a payload from field values given as JSON, as decode --json shows them.");
     add_schema_options(encode_cmd, encode.s);
-    encode_cmd->add_flag("--hex", encode.hex, "Write hex text, one TLV a line, instead of bytes");
-    encode_cmd->add_option("FILE", encode.file, "The JSON values; - or nothing for standard input");
+    add_input_options(encode_cmd, encode, "Write hex text, one TLV a line, instead of bytes",
+                      "The JSON values");
 
     std::vector<const char *> argv;
     for (const std::string &a : args) argv.push_back(a.c_str());
