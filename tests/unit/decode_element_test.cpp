@@ -7,6 +7,7 @@
 #include "decode/element_decode.hpp"
 #include "decode_harness.hpp"
 #include "schema/error_frame.hpp"
+#include "under_frame.hpp"
 
 namespace {
 
@@ -271,27 +272,18 @@ struct Walk {
     size_t desc_used = 0;  // always the whole descriptor
 };
 
-ZEL_UNDER_FRAME void walk_element(const Bytes &descriptor, const Bytes &value,
-                                  const zel_idl_type_table_object *table, Bytes *c, Walk *out,
-                                  zel::Frame *frame) {
-    uint8_t rejected = 0;
-    zel::DecodeContext ctx{c->data(), static_cast<uint32_t>(c->size()), frame, &rejected};
-    const uint8_t *in = value.data();
-    const uint8_t *d = descriptor.data();
-    out->unread = zel::decode_element(0, &in, static_cast<uint32_t>(value.size()), 0, &d, table,
-                                      ctx);
-    out->wire_used = static_cast<size_t>(in - value.data());
-    out->desc_used = static_cast<size_t>(d - descriptor.data());
-}
-
 void walk(const Bytes &descriptor, const Bytes &value, const zel_idl_type_table_object *table,
           Bytes *c, Walk *out) {
-    zel::Frame frame;
-    if (ZEL_FRAME_ABORTED(&frame)) {
-        out->status = frame.status;
-        return;
-    }
-    walk_element(descriptor, value, table, c, out, &frame);
+    out->status = under_library_frame([&](zel::Frame *frame) {
+        uint8_t rejected = 0;
+        zel::DecodeContext ctx{c->data(), static_cast<uint32_t>(c->size()), frame, &rejected};
+        const uint8_t *in = value.data();
+        const uint8_t *d = descriptor.data();
+        out->unread = zel::decode_element(0, &in, static_cast<uint32_t>(value.size()), 0, &d, table,
+                                          ctx);
+        out->wire_used = static_cast<size_t>(in - value.data());
+        out->desc_used = static_cast<size_t>(d - descriptor.data());
+    });
 }
 
 TEST(ElementDecode, CursorsStandPastWhatWasUsed) {

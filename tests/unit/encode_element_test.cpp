@@ -10,6 +10,7 @@
 #include "encode/element_encode.hpp"
 #include "fixtures.hpp"
 #include "schema/error_frame.hpp"
+#include "under_frame.hpp"
 
 namespace {
 
@@ -49,15 +50,10 @@ struct Call {
     uint32_t left;
 };
 
-ZEL_UNDER_FRAME void call_encode_element(Call *c, zel::Frame *frame) {
-    c->left = zel::encode_element(&c->out, c->room, c->c_base, &c->desc, c->table, c->mode, frame);
-}
-
 int32_t encode_under_frame(Call *c) {
-    zel::Frame frame;
-    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
-    call_encode_element(c, &frame);
-    return ZEL_IDL_OK;
+    return under_library_frame([c](zel::Frame *frame) {
+        c->left = zel::encode_element(&c->out, c->room, c->c_base, &c->desc, c->table, c->mode, frame);
+    });
 }
 
 struct ElementResult {
@@ -513,15 +509,10 @@ struct PrefixCall {
     uint32_t left;
 };
 
-ZEL_UNDER_FRAME void call_encode_length_prefix(PrefixCall *c, zel::Frame *frame) {
-    c->left = zel::encode_length_prefix(&c->out, c->room, c->flags, c->count, frame);
-}
-
 int32_t prefix_under_frame(PrefixCall *c) {
-    zel::Frame frame;
-    if (ZEL_FRAME_ABORTED(&frame)) return frame.status;
-    call_encode_length_prefix(c, &frame);
-    return ZEL_IDL_OK;
+    return under_library_frame([c](zel::Frame *frame) {
+        c->left = zel::encode_length_prefix(&c->out, c->room, c->flags, c->count, frame);
+    });
 }
 
 struct PrefixCase {
