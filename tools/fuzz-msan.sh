@@ -39,10 +39,5 @@ for t in $ZEL_FUZZ_TARGETS; do
     if [ -e "$work/ok" ]; then rm -f "$work/ok"; else result="FAILED (see $work/log)"; failed=1; fi
     zel_fuzz_summary_line "$t" "$work" "$result"
 done
-if [ "$failed" -ne 0 ]; then
-    for t in $ZEL_FUZZ_TARGETS; do
-        log=$root/$t/log
-        [ -f "$log" ] && grep -qE "$ZEL_FUZZ_REPORT_LINES" "$log" && zel_fuzz_print_report "$t" "$log"
-    done
-fi
+[ "$failed" -eq 0 ] || zel_fuzz_print_reports "$root"
 exit "$failed"

@@ -33,10 +33,5 @@ for t in $ZEL_FUZZ_TARGETS; do
     zel_fuzz_run "$t" "$s" "$work" || { result="FAILED (see $work/log)"; failed=1; }
     zel_fuzz_summary_line "$t" "$work" "$result"
 done
-if [ "$failed" -ne 0 ]; then
-    for t in $ZEL_FUZZ_TARGETS; do
-        log=$ZEL_FUZZ_BUILD/smoke/$t/log
-        grep -qE "$ZEL_FUZZ_REPORT_LINES" "$log" && zel_fuzz_print_report "$t" "$log"
-    done
-fi
+[ "$failed" -eq 0 ] || zel_fuzz_print_reports "$ZEL_FUZZ_BUILD/smoke"
 exit "$failed"

@@ -163,3 +163,15 @@ zel_fuzz_print_report() {
     echo "--- $1"
     grep -E -A40 "$ZEL_FUZZ_REPORT_LINES" "$2" | head -60 || true
 }
+
+# zel_fuzz_print_reports ROOT: the report of each target whose log,
+# ROOT/TARGET/log, holds one.
+zel_fuzz_print_reports() {
+    local t log
+    for t in $ZEL_FUZZ_TARGETS; do
+        log=$1/$t/log
+        if [ -f "$log" ] && grep -qE "$ZEL_FUZZ_REPORT_LINES" "$log"; then
+            zel_fuzz_print_report "$t" "$log"
+        fi
+    done
+}
