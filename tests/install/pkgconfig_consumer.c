@@ -1,21 +1,11 @@
 /* A C99 program built against the installed library with nothing but
  * `pkg-config --cflags --libs zel_encdec`: it encodes, decodes and looks up
  * the tiny service's message and checks every answer. */
-#include <stdio.h>
 #include <string.h>
 
+#include "expect.h"
 #include "tiny_service.h"
 #include "zel_idl.h"
-
-static int failures;
-
-#define EXPECT(cond)                                                            \
-    do {                                                                        \
-        if (!(cond)) {                                                          \
-            fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #cond); \
-            failures++;                                                         \
-        }                                                                       \
-    } while (0)
 
 static int32_t find_set_request(uint32_t msg_id) {
     zel_idl_error_frame frame;
@@ -50,6 +40,5 @@ int main(void) {
     EXPECT(find_set_request(TINY_MSG_SET + 1) == ZEL_IDL_E_NO_MESSAGE);
     EXPECT(zel_idl_get_service_id(&tiny_service, &id) == ZEL_IDL_OK && id == TINY_SERVICE_ID);
 
-    if (failures == 0) printf("pkg-config consumer: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return test_result("pkg-config consumer");
 }

@@ -31,7 +31,7 @@ export PKG_CONFIG_PATH="$(dirname "$pc_file")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PAT
 pc_libdir=$(pkg-config --variable=libdir zel_encdec)
 # shellcheck disable=SC2046  # pkg-config's output is a list of words
 cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L \
-  -I"$root/tests/install" \
+  -I"$root/tests/install" -I"$root/tests/c" \
   "$root/tests/install/pkgconfig_consumer.c" "$root/tests/install/tiny_service.c" \
   $(pkg-config --cflags --libs zel_encdec) -Wl,-rpath,"$pc_libdir" \
   -o "$work/pkgconfig_consumer"
