@@ -10,10 +10,9 @@
 #   tools/fuzz-msan.sh
 #   ZEL_FUZZ_MODE=campaign ZEL_FUZZ_SECONDS=1800 ZEL_FUZZ_PARALLEL=4 tools/fuzz-msan.sh
 set -euo pipefail
-chosen_targets=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
 # The table verifier's target runs beside the others.
-[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS verify"
+zel_fuzz_also verify
 
 seconds=${ZEL_FUZZ_SECONDS:-30}
 parallel=${ZEL_FUZZ_PARALLEL:-2}

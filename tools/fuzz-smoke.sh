@@ -7,18 +7,17 @@
 #   ZEL_FUZZ_SECONDS=60 tools/fuzz-smoke.sh
 #   ZEL_FUZZ_TARGETS="decode encode" tools/fuzz-smoke.sh
 set -euo pipefail
-chosen_targets=${ZEL_FUZZ_TARGETS:-}
 source "$(dirname "$0")/../fuzz/scripts/common.sh"
 # The table verifier's target runs beside the others, for less time.
-[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS verify"
+zel_fuzz_also verify
 
 seconds=${ZEL_FUZZ_SECONDS:-60}
 # The schema compiler's front end runs too, briefly: it is a build tool.
 schema_seconds=${ZEL_FUZZ_SCHEMA_SECONDS:-15}
-[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS schema"
+zel_fuzz_also schema
 # And the payload inspector's, a tool as well (host builds only, not on ARM).
 inspect_seconds=${ZEL_FUZZ_INSPECT_SECONDS:-30}
-[ -n "$chosen_targets" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS viewer_dump viewer_decode"
+zel_fuzz_also viewer_dump viewer_decode
 zel_fuzz_build
 
 failed=0

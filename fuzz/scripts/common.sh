@@ -1,11 +1,17 @@
-# Shared by tools/fuzz-smoke.sh, tools/fuzz-campaign.sh and tools/fuzz-arm.sh:
+# Shared by the fuzz scripts of tools/ (smoke, campaign, msan, arm):
 # configure and build the sanitized fuzz build, run one target, read its
 # figures.
 # shellcheck shell=bash
 
 ZEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ZEL_FUZZ_BUILD=${ZEL_FUZZ_BUILD_DIR:-$ZEL_ROOT/build/fuzz}
+# zel_fuzz_also TARGET...: a script's targets beside these, unless the
+# caller named the targets in ZEL_FUZZ_TARGETS.
+zel_fuzz_chosen=${ZEL_FUZZ_TARGETS:+1}
 ZEL_FUZZ_TARGETS=${ZEL_FUZZ_TARGETS:-"decode roundtrip encode query tables"}
+zel_fuzz_also() {
+    [ -n "$zel_fuzz_chosen" ] || ZEL_FUZZ_TARGETS="$ZEL_FUZZ_TARGETS $*"
+}
 ZEL_FUZZ_BUILD_JOBS=${ZEL_FUZZ_BUILD_JOBS:-4}
 ZEL_FUZZ_BUILD32=${ZEL_FUZZ_BUILD32_DIR:-$ZEL_ROOT/build/fuzz32}
 ZEL_FUZZ_BUILD_COV=${ZEL_FUZZ_BUILD_COV_DIR:-$ZEL_ROOT/build/fuzz-cov}
