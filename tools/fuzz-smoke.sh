@@ -15,8 +15,8 @@ seconds=${ZEL_FUZZ_SECONDS:-60}
 # The schema compiler's front end runs too, briefly: it is a build tool.
 schema_seconds=${ZEL_FUZZ_SCHEMA_SECONDS:-15}
 zel_fuzz_also schema
-# And the payload inspector's, a tool as well (host builds only, not on ARM).
-inspect_seconds=${ZEL_FUZZ_INSPECT_SECONDS:-30}
+# And the payload viewer's, a tool as well (host builds only, not on ARM).
+viewer_seconds=${ZEL_FUZZ_VIEWER_SECONDS:-30}
 zel_fuzz_also viewer_dump viewer_decode
 zel_fuzz_build
 
@@ -28,7 +28,7 @@ for t in $ZEL_FUZZ_TARGETS; do
     s=$seconds
     [ "$t" = verify ] && s=${ZEL_FUZZ_VERIFY_SECONDS:-30}
     [ "$t" = schema ] && s=$schema_seconds
-    [ "${t#inspect_}" != "$t" ] && s=$inspect_seconds
+    [ "${t#viewer_}" != "$t" ] && s=$viewer_seconds
     zel_fuzz_run "$t" "$s" "$work" || { result="FAILED (see $work/log)"; failed=1; }
     zel_fuzz_summary_line "$t" "$work" "$result"
 done
