@@ -114,14 +114,11 @@ template <typename F>
 }
 
 // One listed TLV, not a repeat: its value must be consumed exactly by its
-// element. The rejected flag starts afresh for each TLV, so a value
-// rejected in one TLV cannot drop a later one. Returns where the entry's
-// descriptor ended.
+// element. Returns where the entry's descriptor ended.
 template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const Ctx &ctx) {
-    *ctx.rejected = 0;
     zel::Wire w{t.value, t.length};
     const uint8_t *descriptor = entry.descriptor;
     zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
@@ -151,7 +148,10 @@ template <typename Ctx>
                                                  uint32_t length, const uint8_t *value,
                                                  const uint8_t *cursor, uint32_t left,
                                                  const zel_idl_type_table_object *table,
-                                                 const Ctx &ctx) {
+                                                 const Ctx &caller_ctx) {
+    // A copy of its own, which no store into the structure can be taken to
+    // change, so that its fields need not be read again after each.
+    const Ctx ctx = caller_ctx;
     Tlv t{type, length, value};
     zel::IndexedLookup lookup(tlv_list, guess);
     for (;;) {
@@ -283,7 +283,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     s.payload = msg_buf;
     s.payload_len = msg_buf_len;
     s.response = kind == kResponseKind;
-    uint8_t rejected;  // set before each TLV value that reads it
+    uint8_t rejected;  // cleared by each optional aggregate TLV before its items
     zel::BasicDecodeContext<F> ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
     if (tlv_list == nullptr) [[unlikely]]
