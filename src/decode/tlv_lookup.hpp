@@ -81,7 +81,8 @@ class InOrderLookup {
         : list_(tlv_list), guess_(tlv_list), state_(kGapless) {}
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
-        if ((state_ & kPastEnd) == 0) {
+        // Only a TLV after the list's last entry finds the guess past it.
+        if ((state_ & kPastEnd) == 0) [[likely]] {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) [[likely]]
                 return take(e, found);
