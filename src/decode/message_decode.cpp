@@ -296,13 +296,22 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
 }
 
 // Null pointers that a length says are needed, and a kind that would index
-// past the three message groups, are refused before anything is read.
+// past the three message groups, are refused before anything is read. Each
+// null pointer is tested first and on its own, as a branch: taken as one
+// flag with its length, the test costs several instructions on some
+// targets.
 [[gnu::always_inline]] inline bool arguments_valid(const zel_idl_service_object *service,
                                                    uint32_t kind, const uint8_t *msg_buf,
                                                    uint32_t msg_buf_len, const void *c_struct,
                                                    uint32_t c_struct_len) {
-    return kind <= zel::kMaxKind && service != nullptr &&
-           (msg_buf != nullptr || msg_buf_len == 0) && (c_struct != nullptr || c_struct_len == 0);
+    if (kind > zel::kMaxKind || service == nullptr) return false;
+    if (msg_buf == nullptr) [[unlikely]] {
+        if (msg_buf_len != 0) return false;
+    }
+    if (c_struct == nullptr) [[unlikely]] {
+        if (c_struct_len != 0) return false;
+    }
+    return true;
 }
 
 void check_arguments(const zel_idl_service_object *service, uint32_t kind, const uint8_t *msg_buf,
