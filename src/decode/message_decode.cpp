@@ -42,7 +42,9 @@ struct PayloadState {
     // once the payload has decoded (see response_result).
     const uint8_t *payload;
     uint32_t payload_len;
-    bool response;
+    // The message's kind, kept as it came: whether it is a response is
+    // asked only after a payload that left mandatory entries unproven.
+    uint32_t kind;
 };
 
 // A header or a length that does not fit the payload. The frame is read
@@ -254,7 +256,7 @@ template <typename Ctx>
 template <typename Ctx>
 [[gnu::noinline]] void verify_unproven(const PayloadState *s, const uint8_t *unproven,
                                        const Ctx &ctx) {
-    if (s->response && response_result(s->payload, s->payload_len, ctx) != 0) return;
+    if (s->kind == kResponseKind && response_result(s->payload, s->payload_len, ctx) != 0) return;
     const zel::SeenSet &seen = s->seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); },
                                ctx.frame);
@@ -282,7 +284,7 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     PayloadState s;
     s.payload = msg_buf;
     s.payload_len = msg_buf_len;
-    s.response = kind == kResponseKind;
+    s.kind = kind;
     uint8_t rejected;  // cleared by each optional aggregate TLV before its items
     zel::BasicDecodeContext<F> ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
