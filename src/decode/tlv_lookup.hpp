@@ -81,8 +81,7 @@ class InOrderLookup {
         : list_(tlv_list), guess_(tlv_list), state_(kGapless) {}
 
     [[gnu::always_inline]] Onward find(uint32_t tlv_type, TlvEntry *found) {
-        // Only a TLV after the list's last entry finds the guess past it.
-        if ((state_ & kPastEnd) == 0) [[likely]] {
+        if ((state_ & kPastEnd) == 0) {
             TlvEntry e = read_tlv_entry(guess_);
             if (e.type == tlv_type) [[likely]]
                 return take(e, found);
