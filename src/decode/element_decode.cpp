@@ -17,7 +17,9 @@ inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside 
 // marker is looked at only after the first. A value rejected anywhere below
 // an optional TLV's own aggregate drops that TLV's valid flag once the
 // aggregates are read; a failure before that fails the TLV, whose flag may
-// then read either way.
+// then read either way. Only such an aggregate reads the rejected flag, so
+// it clears the flag before its items: nothing rejected in an earlier TLV
+// can drop it.
 template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
@@ -30,6 +32,7 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     uint64_t item = capped(field);
     const uint8_t *member = elements;
     RunMemo memo;
+    if (flag.present) *ctx.rejected = 0;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();

@@ -42,7 +42,9 @@ struct PayloadState {
     // once the payload has decoded (see response_result).
     const uint8_t *payload;
     uint32_t payload_len;
-    bool response;
+    // The message's kind, kept as it came: whether it is a response is
+    // asked only after a payload that left mandatory entries unproven.
+    uint32_t kind;
 };
 
 // A header or a length that does not fit the payload. The frame is read
@@ -114,14 +116,11 @@ template <typename F>
 }
 
 // One listed TLV, not a repeat: its value must be consumed exactly by its
-// element. The rejected flag starts afresh for each TLV, so a value
-// rejected in one TLV cannot drop a later one. Returns where the entry's
-// descriptor ended.
+// element. Returns where the entry's descriptor ended.
 template <typename Ctx>
 [[gnu::always_inline]] inline const uint8_t *decode_listed_tlv(
     const Tlv &t, const zel::TlvEntry &entry,
     const zel_idl_type_table_object *table, const Ctx &ctx) {
-    *ctx.rejected = 0;
     zel::Wire w{t.value, t.length};
     const uint8_t *descriptor = entry.descriptor;
     zel::read_tlv_value(w, entry.mode, &descriptor, table, ctx);
@@ -151,7 +150,10 @@ template <typename Ctx>
                                                  uint32_t length, const uint8_t *value,
                                                  const uint8_t *cursor, uint32_t left,
                                                  const zel_idl_type_table_object *table,
-                                                 const Ctx &ctx) {
+                                                 const Ctx &caller_ctx) {
+    // A copy of its own, which no store into the structure can be taken to
+    // change, so that its fields need not be read again after each.
+    const Ctx ctx = caller_ctx;
     Tlv t{type, length, value};
     zel::IndexedLookup lookup(tlv_list, guess);
     for (;;) {
@@ -254,7 +256,7 @@ template <typename Ctx>
 template <typename Ctx>
 [[gnu::noinline]] void verify_unproven(const PayloadState *s, const uint8_t *unproven,
                                        const Ctx &ctx) {
-    if (s->response && response_result(s->payload, s->payload_len, ctx) != 0) return;
+    if (s->kind == kResponseKind && response_result(s->payload, s->payload_len, ctx) != 0) return;
     const zel::SeenSet &seen = s->seen;
     zel::verify_mandatory_from(unproven, [&seen](uint32_t type) { return seen.has(type); },
                                ctx.frame);
@@ -282,8 +284,8 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
     PayloadState s;
     s.payload = msg_buf;
     s.payload_len = msg_buf_len;
-    s.response = kind == kResponseKind;
-    uint8_t rejected;  // set before each TLV value that reads it
+    s.kind = kind;
+    uint8_t rejected;  // cleared by each optional aggregate TLV before its items
     zel::BasicDecodeContext<F> ctx{c_lo, c_size, frame, &rejected};
     const uint8_t *tlv_list = msg->tlv_list;
     if (tlv_list == nullptr) [[unlikely]]
@@ -296,13 +298,22 @@ ZEL_UNDER_FRAME void decode_message(const zel_idl_service_object *service, uint3
 }
 
 // Null pointers that a length says are needed, and a kind that would index
-// past the three message groups, are refused before anything is read.
+// past the three message groups, are refused before anything is read. Each
+// null pointer is tested first and on its own, as a branch: taken as one
+// flag with its length, the test costs several instructions on some
+// targets.
 [[gnu::always_inline]] inline bool arguments_valid(const zel_idl_service_object *service,
                                                    uint32_t kind, const uint8_t *msg_buf,
                                                    uint32_t msg_buf_len, const void *c_struct,
                                                    uint32_t c_struct_len) {
-    return kind <= zel::kMaxKind && service != nullptr &&
-           (msg_buf != nullptr || msg_buf_len == 0) && (c_struct != nullptr || c_struct_len == 0);
+    if (kind > zel::kMaxKind || service == nullptr) return false;
+    if (msg_buf == nullptr) [[unlikely]] {
+        if (msg_buf_len != 0) return false;
+    }
+    if (c_struct == nullptr) [[unlikely]] {
+        if (c_struct_len != 0) return false;
+    }
+    return true;
 }
 
 void check_arguments(const zel_idl_service_object *service, uint32_t kind, const uint8_t *msg_buf,

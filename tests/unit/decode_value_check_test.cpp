@@ -173,4 +173,17 @@ TEST_F(RejectedMember, ClearsOnlyItsOwnTlvsFlag) {
     EXPECT_EQ(d.c, (Bytes{1, 2, 0, 0, 3, 4, 0, 1, 5, 6, 0, 0}));
 }
 
+// A rejected member drops its optional TLV's flag even when an aggregate
+// nested after it is read without a rejection of its own.
+TEST_F(ValueCheck, RejectionOutlivesANestedAggregate) {
+    uint32_t easy = bed.tt.add_type(2, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0)),
+                                                desc(plain(ZEL_IDL_T_PLAIN_1, 1))}));
+    uint32_t outer = bed.tt.add_type(3, members({desc(checked(plain(ZEL_IDL_T_PLAIN_1, 0), rejecting)),
+                                                 desc(structure(1, struct_ref(0, easy)))}));
+    bed.message(4, TlvList().optional(0x10, 1, desc(structure(1, struct_ref(0, outer)))));
+    Decoded d = bed.decode(tlv(0x10, {7, 3, 4}));
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.c, (Bytes{0, 7, 3, 4}));
+}
+
 }  // namespace
