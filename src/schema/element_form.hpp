@@ -207,8 +207,9 @@ struct RunMemo {
 // place in the structure, which fail alike for the run. A walk that
 // diagnoses a failure takes the members one by one (kOneByOne), to tell
 // which of them failed.
-template <bool kOneByOne = false, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+template <bool kOneByOne = false, typename Kernel, typename Other>
+[[gnu::always_inline]] inline auto read_member_or(const uint8_t *&p, RunMemo &memo, Kernel kernel,
+                                                  Other other) {
     const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
         Element e;
         e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
@@ -235,8 +236,44 @@ template <bool kOneByOne = false, typename Kernel>
             return run(offset, end - offset);
         }
     }
-    return read_element_or(p, kernel,
-                           [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+    return read_element_or(p, kernel, other);
+}
+
+// read_member_or() with every full reading handed over by type and array.
+template <bool kOneByOne = false, typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+    return read_member_or<kOneByOne>(
+        p, memo, kernel,
+        [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+}
+
+// The first member of a list that needs a full reading, as read: where its
+// descriptor lies, the descriptor after it, and the element. An aggregate
+// walker keeps one beside its RunMemo, so that every item after the first
+// takes that member as read; the first such member keeps the place, so
+// that two of them in one list never take turns at it.
+struct FullMemo {
+    const uint8_t *at = nullptr;
+    const uint8_t *next = nullptr;
+    Element e;
+};
+
+// read_member() with the full reading of memo.at taken as read.
+template <bool kOneByOne = false, typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
+                                               Kernel kernel) {
+    return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+        Element e;
+        if (q == full.at) {
+            e = full.e;
+            q = full.next;
+        } else {
+            const uint8_t *const at = q;
+            q = read_descriptor(q, &e);
+            if (full.at == nullptr) full = FullMemo{at, q, e};
+        }
+        return hand_over(e, kernel);
+    });
 }
 
 }  // namespace zel

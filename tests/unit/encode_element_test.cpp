@@ -124,6 +124,7 @@ constexpr uint32_t kNested = 2;  // c_size 16: point at 0, u16 at 8
 constexpr uint32_t kDeep = 3;    // c_size 16: nested at 0
 constexpr uint32_t kLevel1 = 4;  // c_size 8: level 2 at 0; level 2: level 3 at 0;
                                  // level 3: u8 array (bound 2) counted by the u32 at 0
+constexpr uint32_t kMixed = 7;   // c_size 16: enum1 at 0, u16[2] at 4, u8 at 8, enum2 at 12
 
 // The main table, and in its slot 2 a table whose type 259 holds a member
 // that resolves through the far table's own slot 0 and value checks: the far
@@ -148,6 +149,10 @@ struct Tables {
         main.add_type(8, members({desc(structure(0, struct_ref(0, kLevel1 + 1)))}));
         main.add_type(8, members({desc(structure(0, struct_ref(0, kLevel1 + 2)))}));
         main.add_type(8, members({desc(var_array(ZEL_IDL_T_PLAIN_1, 4, 2, 4))}));
+        main.add_type(16, members({desc(plain(ZEL_IDL_T_ENUM_1, 0)),
+                                   desc(fixed_array(ZEL_IDL_T_PLAIN_2, 4, 2)),
+                                   desc(plain(ZEL_IDL_T_PLAIN_1, 8)),
+                                   desc(plain(ZEL_IDL_T_ENUM_2, 12))}));
 
         far.add_value_check(accept);
         Elem checked_u16 = plain(ZEL_IDL_T_PLAIN_2, 0);
@@ -316,6 +321,19 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  cat({le(1, 4), {2}, zeros(3), le(3, 4), {4}, zeros(3)}), -1,
                  {1, 0, 0, 0, 2, 3, 0, 0, 0, 4}},
+        // Several members read in full, each item its own values: every item
+        // takes each member as its descriptor says, not as the one before.
+        FormCase{"struct_array_members_read_in_full", [] {
+                     Elem e = fixed_array(ZEL_IDL_T_STRUCT, 0, 3);
+                     e.struct_ref = struct_ref(0, kMixed);
+                     return desc(e);
+                 }(),
+                 cat({le(0x101, 4), {1, 2, 3, 4}, {5}, zeros(3), le(0x0706, 4),
+                      le(0x211, 4), {0x11, 0x12, 0x13, 0x14}, {0x15}, zeros(3), le(0x1716, 4),
+                      le(0x321, 4), {0x21, 0x22, 0x23, 0x24}, {0x25}, zeros(3), le(0x2726, 4)}),
+                 -1,
+                 {0x01, 1, 2, 3, 4, 5, 0x06, 0x07, 0x11, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                  0x21, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}},
         FormCase{"struct_with_string_member", desc(structure(0, struct_ref(0, kNamed))),
                  cat({{0x55}, field("hi", 6), zeros(5)}), 0,
                  {0x55, 0x02, 'h', 'i'}},
