@@ -19,9 +19,6 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
     const uint8_t *item = field;
     const uint8_t *desc = elements;
     RunMemo memo;
-    // full.e is read only once full.at is set, which sets it too.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     FullMemo full;
     if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t left = count;;) {
@@ -29,7 +26,6 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
         room = read_member<F::kDiagnoses>(desc, memo, full, [&](const Element &e) ZEL_INLINE {
             return write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
         });
-#pragma GCC diagnostic pop
         if (*desc != ZEL_IDL_END_OF_STRUCT) continue;
         if (--left == 0) {
             if constexpr (F::kDiagnoses) frame->leave_aggregate();

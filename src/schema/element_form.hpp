@@ -263,15 +263,19 @@ template <bool kOneByOne = false, typename Kernel>
 [[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
                                                Kernel kernel) {
     return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
-        Element e;
+        Element other;
+        const Element *read = &full.e;
         if (q == full.at) {
-            e = full.e;
             q = full.next;
+        } else if (full.at == nullptr) {
+            full.at = q;
+            q = read_descriptor(q, &full.e);
+            full.next = q;
         } else {
-            const uint8_t *const at = q;
-            q = read_descriptor(q, &e);
-            if (full.at == nullptr) full = FullMemo{at, q, e};
+            q = read_descriptor(q, &other);
+            read = &other;
         }
+        Element e = *read;
         return hand_over(e, kernel);
     });
 }
