@@ -47,7 +47,7 @@ struct Element : Descriptor {
     }
     // Bytes an item takes on the wire, as a shift; texts, one-byte enums
     // and aggregates count one per byte.
-    uint32_t wire_shift() const {
+    [[gnu::always_inline]] uint32_t wire_shift() const {
         const uint32_t t = type();
         if (t <= ZEL_IDL_T_PLAIN_8) return t;
         return t == ZEL_IDL_T_ENUM_2 ? 1u : 0u;
@@ -206,8 +206,9 @@ struct RunMemo {
 // every check the kernels make of its members is one of room, wire bytes or
 // place in the structure, which fail alike for the run. A walk that
 // diagnoses a failure takes the members one by one (kOneByOne), to tell
-// which of them failed.
-template <bool kOneByOne = false, typename Kernel, typename Other>
+// which of them failed. A walk of one item has no later item to take the
+// run as found (kRemember false), and keeps no memo.
+template <bool kOneByOne = false, bool kRemember = true, typename Kernel, typename Other>
 [[gnu::always_inline]] inline auto read_member_or(const uint8_t *&p, RunMemo &memo, Kernel kernel,
                                                   Other other) {
     const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
@@ -218,7 +219,7 @@ template <bool kOneByOne = false, typename Kernel, typename Other>
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         return kernel(static_cast<const Element &>(e));
     };
-    if (!kOneByOne && p == memo.at) {
+    if (!kOneByOne && kRemember && p == memo.at) {
         p = memo.next;
         return run(memo.offset, memo.size);
     }
@@ -231,7 +232,7 @@ template <bool kOneByOne = false, typename Kernel, typename Other>
                 end += 1u << q[0];
                 q += kShortScalarSize;
             } while (is_short_scalar(q[0]) && q[1] == end);
-            memo = RunMemo{p, q, offset, end - offset};
+            if (kRemember) memo = RunMemo{p, q, offset, end - offset};
             p = q;
             return run(offset, end - offset);
         }
@@ -259,9 +260,14 @@ struct FullMemo {
 };
 
 // read_member() with the full reading of memo.at taken as read.
-template <bool kOneByOne = false, typename Kernel>
+template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
 [[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
                                                Kernel kernel) {
+    if constexpr (!kRemember) {
+        return read_member_or<kOneByOne, false>(
+            p, memo, kernel,
+            [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+    }
     return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
         Element other;
         const Element *read = &full.e;
