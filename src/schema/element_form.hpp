@@ -259,14 +259,35 @@ struct FullMemo {
     Element e;
 };
 
-// read_member() with the full reading of memo.at taken as read.
+// A single aggregate at an offset below 256 is its type byte, its offset
+// byte and its two struct reference bytes: members that nest a type are
+// mostly that.
+inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
+inline constexpr uint32_t kShortStructSize = 4;
+
+// Reads the short aggregate descriptor at p, moves p past it and returns
+// kernel(element), its flags a constant.
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_short_struct(const uint8_t *&p, Kernel kernel) {
+    Element e;
+    e.flags = ZEL_IDL_T_STRUCT;
+    e.offset = p[1];
+    e.bound = 0, e.len_dist = 0, e.vc_index = 0;
+    e.struct_ref = load_le16(p + 2);
+    p += kShortStructSize;
+    return kernel(static_cast<const Element &>(e));
+}
+
+// read_member() with the full reading of memo.at taken as read, and
+// short aggregates read as such.
 template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
 [[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
                                                Kernel kernel) {
     if constexpr (!kRemember) {
-        return read_member_or<kOneByOne, false>(
-            p, memo, kernel,
-            [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+        return read_member_or<kOneByOne, false>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+            if (is_short_struct(q[0])) return read_short_struct(q, kernel);
+            return read_full_element(q, kernel);
+        });
     }
     return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
         Element other;

@@ -125,6 +125,7 @@ constexpr uint32_t kDeep = 3;    // c_size 16: nested at 0
 constexpr uint32_t kLevel1 = 4;  // c_size 8: level 2 at 0; level 2: level 3 at 0;
                                  // level 3: u8 array (bound 2) counted by the u32 at 0
 constexpr uint32_t kMixed = 7;   // c_size 16: enum1 at 0, u16[2] at 4, u8 at 8, enum2 at 12
+constexpr uint32_t kViaFar = 8;  // c_size 2: the far table's type 259 at 0
 
 // The main table, and in its slot 2 a table whose type 259 holds a member
 // that resolves through the far table's own slot 0 and value checks: the far
@@ -153,6 +154,7 @@ struct Tables {
                                    desc(fixed_array(ZEL_IDL_T_PLAIN_2, 4, 2)),
                                    desc(plain(ZEL_IDL_T_PLAIN_1, 8)),
                                    desc(plain(ZEL_IDL_T_ENUM_2, 12))}));
+        main.add_type(2, members({desc(structure(0, struct_ref(2, 259)))}));
 
         far.add_value_check(accept);
         Elem checked_u16 = plain(ZEL_IDL_T_PLAIN_2, 0);
@@ -342,6 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x04, 0x03, 0x02, 0x01, 0x05, 0x06, 0x07}},
         FormCase{"struct_ref_0x03_0x12_resolves_in_far_table",
                  {ZEL_IDL_T_STRUCT, 0x00, 0x03, 0x12}, {0x02, 0x01}, -1, {0x02, 0x01}},
+        // A member aggregate whose reference has both bytes in use.
+        FormCase{"struct_member_resolves_in_far_table",
+                 desc(structure(0, struct_ref(0, kViaFar))), {0x02, 0x01}, -1, {0x02, 0x01}},
         FormCase{"struct_value_check_not_called",
                  desc(with_check(structure(0, struct_ref(0, kPoint)), kRefuse)),
                  cat({le(7, 4), {9}, zeros(3)}), -1, {7, 0, 0, 0, 9}},
