@@ -25,9 +25,11 @@ template <bool kRemember, typename F>
     if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t left = count;;) {
         if constexpr (F::kDiagnoses) frame->at_member();
-        room = read_member<F::kDiagnoses, kRemember>(desc, memo, full, [&](const Element &e) ZEL_INLINE {
-            return write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
-        });
+        room = read_member<F::kDiagnoses, kRemember>(
+            desc, memo, full, [&](const Element &e) ZEL_INLINE {
+                return write_value<Context::member>(out_end, room, item + e.offset, e, t.table,
+                                                    frame);
+            });
         if (*desc != ZEL_IDL_END_OF_STRUCT) continue;
         if (--left == 0) {
             if constexpr (F::kDiagnoses) frame->leave_aggregate();

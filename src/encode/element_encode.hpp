@@ -111,13 +111,15 @@ template <typename F>
 }
 
 // Every item goes to the value check after all are written; any answer but
-// 0 fails. Items of 1 << shift bytes, plain ones seen as they lie, enums
-// (shift 2) in their full 32-bit C value. Out of line: a check is a call
-// anyway, and the walkers keep their registers.
+// 0 fails. Plain items of type (1 << type bytes) are seen as they lie,
+// enums (is_enum) in their full 32-bit C value. Out of line: a check is a
+// call anyway, and the walkers keep their registers.
 template <typename F>
-[[gnu::noinline]] inline void check_items(uint32_t shift, uint32_t vc_index, const uint8_t *field,
-                                          uint32_t count, const zel_idl_type_table_object *table,
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t type, uint32_t vc_index,
+                                          const uint8_t *field, uint32_t count,
+                                          const zel_idl_type_table_object *table,
                                           F *frame) {
+    const uint32_t shift = is_enum ? 2u : type;
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *item = field + (static_cast<size_t>(i) << shift);
@@ -162,9 +164,9 @@ template <Context C, typename F>
                               : write_aggregates(out_end, room, field, count, e.struct_ref, table,
                                                  frame);
     }
-    if (e.checked()) {
-        check_items(e.items() == Items::enum_items ? 2u : e.type(), e.vc_index, field, count,
-                    table, frame);
+    if (e.checked() && count != 0) {
+        const bool is_enum = e.items() == Items::enum_items;
+        check_items(is_enum, e.type(), e.vc_index, field, count, table, frame);
     }
     return room;
 }
