@@ -6,25 +6,30 @@
 
 namespace zel {
 
-// Members resolve in the table object that holds the aggregate's type,
-// never in the referring one. Every member of every item, in list order:
-// the list holds at least one member, so the end marker is looked at only
-// after the first.
-template <typename F>
-uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
-                          uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame) {
-    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+namespace {
+
+// The count aggregates of type t at field, every member of every item, in
+// list order: the list holds at least one member, so the end marker is
+// looked at only after the first. Items after the first take the runs and
+// the full reading they share with the first as found (kRemember).
+template <bool kRemember, typename F>
+[[gnu::always_inline]] inline uint32_t walk_items(uint8_t *out_end, uint32_t room,
+                                                  const uint8_t *field, uint32_t count,
+                                                  const ResolvedType &t, F *frame) {
     const size_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const uint8_t *item = field;
     const uint8_t *desc = elements;
     RunMemo memo;
+    FullMemo full;
     if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t left = count;;) {
         if constexpr (F::kDiagnoses) frame->at_member();
-        room = read_member<F::kDiagnoses>(desc, memo, [&](const Element &e) ZEL_INLINE {
-            return write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
-        });
+        room = read_member<F::kDiagnoses, kRemember>(
+            desc, memo, full, [&](const Element &e) ZEL_INLINE {
+                return write_value<Context::member>(out_end, room, item + e.offset, e, t.table,
+                                                    frame);
+            });
         if (*desc != ZEL_IDL_END_OF_STRUCT) continue;
         if (--left == 0) {
             if constexpr (F::kDiagnoses) frame->leave_aggregate();
@@ -34,6 +39,18 @@ uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field,
         item += stride;
         desc = elements;
     }
+}
+
+}  // namespace
+
+// Members resolve in the table object that holds the aggregate's type,
+// never in the referring one.
+template <typename F>
+uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
+                          uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    if (count == 1) return walk_items<false>(out_end, room, field, count, t, frame);
+    return walk_items<true>(out_end, room, field, count, t, frame);
 }
 
 template uint32_t write_aggregates(uint8_t *, uint32_t, const uint8_t *, uint32_t, uint32_t,

@@ -111,19 +111,20 @@ template <typename F>
 }
 
 // Every item goes to the value check after all are written; any answer but
-// 0 fails. Plain items (item_size 1 to 8) are seen as they lie, enums
-// (is_enum) in their full C value.
+// 0 fails. Plain items of type (1 << type bytes) are seen as they lie,
+// enums (is_enum) in their full 32-bit C value. Out of line: a check is a
+// call anyway, and the walkers keep their registers.
 template <typename F>
-[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t type, uint32_t vc_index,
                                           const uint8_t *field, uint32_t count,
                                           const zel_idl_type_table_object *table,
                                           F *frame) {
+    const uint32_t shift = is_enum ? 2u : type;
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *item = field + static_cast<size_t>(item_size) * i;
-        const zel_idl_value_check_fn check = value_check_at(table, vc_index);
-        const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item(check, &buf, item, item_size);
+        const uint8_t *item = field + (static_cast<size_t>(i) << shift);
+        const int32_t r = check_value(value_check_at(table, vc_index), &buf,
+                                      load_item_zero_extended(item, shift));
         if constexpr (F::kDiagnoses) frame->at_checked_item(i);
         if (r != 0) frame->fail(ZEL_IDL_E_VALUE_CHECK, "a value check refused an item");
     }
@@ -165,8 +166,7 @@ template <Context C, typename F>
     }
     if (e.checked() && count != 0) {
         const bool is_enum = e.items() == Items::enum_items;
-        check_items(is_enum, is_enum ? kEnumCSize : 1u << e.type(), e.vc_index, field, count,
-                    table, frame);
+        check_items(is_enum, e.type(), e.vc_index, field, count, table, frame);
     }
     return room;
 }

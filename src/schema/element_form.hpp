@@ -47,7 +47,7 @@ struct Element : Descriptor {
     }
     // Bytes an item takes on the wire, as a shift; texts, one-byte enums
     // and aggregates count one per byte.
-    uint32_t wire_shift() const {
+    [[gnu::always_inline]] uint32_t wire_shift() const {
         const uint32_t t = type();
         if (t <= ZEL_IDL_T_PLAIN_8) return t;
         return t == ZEL_IDL_T_ENUM_2 ? 1u : 0u;
@@ -206,9 +206,11 @@ struct RunMemo {
 // every check the kernels make of its members is one of room, wire bytes or
 // place in the structure, which fail alike for the run. A walk that
 // diagnoses a failure takes the members one by one (kOneByOne), to tell
-// which of them failed.
-template <bool kOneByOne = false, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+// which of them failed. A walk of one item has no later item to take the
+// run as found (kRemember false), and keeps no memo.
+template <bool kOneByOne = false, bool kRemember = true, typename Kernel, typename Other>
+[[gnu::always_inline]] inline auto read_member_or(const uint8_t *&p, RunMemo &memo, Kernel kernel,
+                                                  Other other) {
     const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
         Element e;
         e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
@@ -217,7 +219,7 @@ template <bool kOneByOne = false, typename Kernel>
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         return kernel(static_cast<const Element &>(e));
     };
-    if (!kOneByOne && p == memo.at) {
+    if (!kOneByOne && kRemember && p == memo.at) {
         p = memo.next;
         return run(memo.offset, memo.size);
     }
@@ -230,13 +232,79 @@ template <bool kOneByOne = false, typename Kernel>
                 end += 1u << q[0];
                 q += kShortScalarSize;
             } while (is_short_scalar(q[0]) && q[1] == end);
-            memo = RunMemo{p, q, offset, end - offset};
+            if (kRemember) memo = RunMemo{p, q, offset, end - offset};
             p = q;
             return run(offset, end - offset);
         }
     }
-    return read_element_or(p, kernel,
-                           [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+    return read_element_or(p, kernel, other);
+}
+
+// read_member_or() with every full reading handed over by type and array.
+template <bool kOneByOne = false, typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+    return read_member_or<kOneByOne>(
+        p, memo, kernel,
+        [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+}
+
+// The first member of a list that needs a full reading, as read: where its
+// descriptor lies, the descriptor after it, and the element. An aggregate
+// walker keeps one beside its RunMemo, so that every item after the first
+// takes that member as read; the first such member keeps the place, so
+// that two of them in one list never take turns at it.
+struct FullMemo {
+    const uint8_t *at = nullptr;
+    const uint8_t *next = nullptr;
+    Element e;
+};
+
+// A single aggregate at an offset below 256 is its type byte, its offset
+// byte and its two struct reference bytes: members that nest a type are
+// mostly that.
+inline bool is_short_struct(uint8_t flags_byte0) { return flags_byte0 == ZEL_IDL_T_STRUCT; }
+inline constexpr uint32_t kShortStructSize = 4;
+
+// Reads the short aggregate descriptor at p, moves p past it and returns
+// kernel(element), its flags a constant.
+template <typename Kernel>
+[[gnu::always_inline]] inline auto read_short_struct(const uint8_t *&p, Kernel kernel) {
+    Element e;
+    e.flags = ZEL_IDL_T_STRUCT;
+    e.offset = p[1];
+    e.bound = 0, e.len_dist = 0, e.vc_index = 0;
+    e.struct_ref = load_le16(p + 2);
+    p += kShortStructSize;
+    return kernel(static_cast<const Element &>(e));
+}
+
+// read_member() with the full reading of memo.at taken as read, and
+// short aggregates read as such.
+template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
+                                               Kernel kernel) {
+    if constexpr (!kRemember) {
+        return read_member_or<kOneByOne, false>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+            if (is_short_struct(q[0])) return read_short_struct(q, kernel);
+            return read_full_element(q, kernel);
+        });
+    }
+    return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+        Element other;
+        const Element *read = &full.e;
+        if (q == full.at) {
+            q = full.next;
+        } else if (full.at == nullptr) {
+            full.at = q;
+            q = read_descriptor(q, &full.e);
+            full.next = q;
+        } else {
+            q = read_descriptor(q, &other);
+            read = &other;
+        }
+        Element e = *read;
+        return hand_over(e, kernel);
+    });
 }
 
 }  // namespace zel

@@ -43,8 +43,28 @@ template <typename Word>
 template <typename Word>
 [[gnu::always_inline]] inline bool find_nul_by_words(const uint8_t *field, uint32_t n,
                                                      uint32_t *at) {
-    const uint32_t last = n - static_cast<uint32_t>(sizeof(Word));
-    for (uint32_t i = 0; i < last; i += sizeof(Word)) {
+    constexpr uint32_t W = sizeof(Word);
+    const uint32_t last = n - W;
+    // Fields of up to four words, the commonest, in straight code: the
+    // first word, the second and third where the field reaches past them,
+    // and the last.
+    if (n <= 4 * W) {
+        if (first_zero_byte<Word>(field, at)) return true;
+        if (n > 2 * W) {
+            if (first_zero_byte<Word>(field + W, at)) {
+                *at += W;
+                return true;
+            }
+            if (n > 3 * W && first_zero_byte<Word>(field + 2 * W, at)) {
+                *at += 2 * W;
+                return true;
+            }
+        }
+        if (!first_zero_byte<Word>(field + last, at)) return false;
+        *at += last;
+        return true;
+    }
+    for (uint32_t i = 0; i < last; i += W) {
         if (first_zero_byte<Word>(field + i, at)) {
             *at += i;
             return true;

@@ -39,4 +39,36 @@ inline int32_t check_enum_item(zel_idl_value_check_fn check, ValueBuffer *buf, u
     return check(buf->bytes);
 }
 
+// One item of 1 << shift bytes (shift 0 to 3) as it lies in the C
+// structure, zero-extended: what a cleared buffer holds once the item is
+// copied in. Each width is a load of its own, not a call.
+inline uint64_t load_item_zero_extended(const uint8_t *item, uint32_t shift) {
+    switch (shift) {
+        case 0: return item[0];
+        case 1: {
+            uint16_t v;
+            std::memcpy(&v, item, sizeof v);
+            return v;
+        }
+        case 2: {
+            uint32_t v;
+            std::memcpy(&v, item, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, item, sizeof v);
+            return v;
+        }
+    }
+}
+
+// Fills the buffer with value, as the little-endian hosts served lay it
+// out, and calls the check: a plain item or an enum's C value, loaded by
+// load_item_zero_extended().
+inline int32_t check_value(zel_idl_value_check_fn check, ValueBuffer *buf, uint64_t value) {
+    std::memcpy(buf->bytes, &value, sizeof value);
+    return check(buf->bytes);
+}
+
 }  // namespace zel

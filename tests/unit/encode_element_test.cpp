@@ -120,6 +120,8 @@ constexpr uint32_t kNested = 2;  // c_size 16: point at 0, u16 at 8
 constexpr uint32_t kDeep = 3;    // c_size 16: nested at 0
 constexpr uint32_t kLevel1 = 4;  // c_size 8: level 2 at 0; level 2: level 3 at 0;
                                  // level 3: u8 array (bound 2) counted by the u32 at 0
+constexpr uint32_t kMixed = 7;   // c_size 16: enum1 at 0, u16[2] at 4, u8 at 8, enum2 at 12
+constexpr uint32_t kViaFar = 8;  // c_size 2: the far table's type 259 at 0
 
 // The main table, and in its slot 2 a table whose type 259 holds a member
 // that resolves through the far table's own slot 0 and value checks: the far
@@ -144,6 +146,11 @@ struct Tables {
         main.add_type(8, members({desc(structure(0, struct_ref(0, kLevel1 + 1)))}));
         main.add_type(8, members({desc(structure(0, struct_ref(0, kLevel1 + 2)))}));
         main.add_type(8, members({desc(var_array(ZEL_IDL_T_PLAIN_1, 4, 2, 4))}));
+        main.add_type(16, members({desc(plain(ZEL_IDL_T_ENUM_1, 0)),
+                                   desc(fixed_array(ZEL_IDL_T_PLAIN_2, 4, 2)),
+                                   desc(plain(ZEL_IDL_T_PLAIN_1, 8)),
+                                   desc(plain(ZEL_IDL_T_ENUM_2, 12))}));
+        main.add_type(2, members({desc(structure(0, struct_ref(2, 259)))}));
 
         far.add_value_check(accept);
         Elem checked_u16 = plain(ZEL_IDL_T_PLAIN_2, 0);
@@ -312,6 +319,19 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  cat({le(1, 4), {2}, zeros(3), le(3, 4), {4}, zeros(3)}), -1,
                  {1, 0, 0, 0, 2, 3, 0, 0, 0, 4}},
+        // Several members read in full, each item its own values: every item
+        // takes each member as its descriptor says, not as the one before.
+        FormCase{"struct_array_members_read_in_full", [] {
+                     Elem e = fixed_array(ZEL_IDL_T_STRUCT, 0, 3);
+                     e.struct_ref = struct_ref(0, kMixed);
+                     return desc(e);
+                 }(),
+                 cat({le(0x101, 4), {1, 2, 3, 4}, {5}, zeros(3), le(0x0706, 4),
+                      le(0x211, 4), {0x11, 0x12, 0x13, 0x14}, {0x15}, zeros(3), le(0x1716, 4),
+                      le(0x321, 4), {0x21, 0x22, 0x23, 0x24}, {0x25}, zeros(3), le(0x2726, 4)}),
+                 -1,
+                 {0x01, 1, 2, 3, 4, 5, 0x06, 0x07, 0x11, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                  0x21, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}},
         FormCase{"struct_with_string_member", desc(structure(0, struct_ref(0, kNamed))),
                  cat({{0x55}, field("hi", 6), zeros(5)}), 0,
                  {0x55, 0x02, 'h', 'i'}},
@@ -320,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x04, 0x03, 0x02, 0x01, 0x05, 0x06, 0x07}},
         FormCase{"struct_ref_0x03_0x12_resolves_in_far_table",
                  {ZEL_IDL_T_STRUCT, 0x00, 0x03, 0x12}, {0x02, 0x01}, -1, {0x02, 0x01}},
+        // A member aggregate whose reference has both bytes in use.
+        FormCase{"struct_member_resolves_in_far_table",
+                 desc(structure(0, struct_ref(0, kViaFar))), {0x02, 0x01}, -1, {0x02, 0x01}},
         FormCase{"struct_value_check_not_called",
                  desc(with_check(structure(0, struct_ref(0, kPoint)), kRefuse)),
                  cat({le(7, 4), {9}, zeros(3)}), -1, {7, 0, 0, 0, 9}},
