@@ -31,10 +31,12 @@ using DecodeContext = BasicDecodeContext<zel::Frame>;
 // offsets can never wrap, however deep aggregates nest.
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
-// True when size bytes at offset lie inside the structure.
+// True when size bytes at offset lie inside the structure. Offsets stay
+// below kFarOutside plus a field's reach and sizes below 2^32, so the sum
+// cannot wrap and one compare decides.
 template <typename Ctx>
 inline bool c_range_fits(const Ctx &ctx, uint64_t offset, uint64_t size) {
-    return offset <= ctx.c_size && size <= ctx.c_size - offset;
+    return offset + size <= ctx.c_size;
 }
 
 // The same for a store at an offset below 2^16 from the structure's start,
