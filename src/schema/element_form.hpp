@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "schema/descriptor.hpp"
 #include "zel_idl.h"
@@ -193,10 +194,22 @@ template <typename Kernel>
 // and the block of bytes it makes. The aggregate walkers keep one, so that
 // every item after the first takes the run as found.
 struct RunMemo {
+    static constexpr bool kKeepsFullReading = false;
     const uint8_t *at = nullptr;
     const uint8_t *next = nullptr;
     uint32_t offset = 0;
     uint32_t size = 0;
+};
+
+// The same, and also the first member of the list read in full (see
+// read_member): where its descriptor lies, the descriptor after it, and
+// what it read, so that every item after the first takes that reading as
+// found. The reading is kept as bytes, written before full_at is set.
+struct MemberMemo : RunMemo {
+    static constexpr bool kKeepsFullReading = true;
+    const uint8_t *full_at = nullptr;
+    const uint8_t *full_next = nullptr;
+    alignas(Element) unsigned char full[sizeof(Element)];
 };
 
 // The same for a member of an aggregate, every full reading handed over by
@@ -206,9 +219,9 @@ struct RunMemo {
 // every check the kernels make of its members is one of room, wire bytes or
 // place in the structure, which fail alike for the run. A walk that
 // diagnoses a failure takes the members one by one (kOneByOne), to tell
-// which of them failed.
-template <bool kOneByOne = false, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
+// which of them failed. A MemberMemo also keeps the last reading in full.
+template <bool kOneByOne = false, typename Memo, typename Kernel>
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, Memo &memo, Kernel kernel) {
     const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
         Element e;
         e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
@@ -230,13 +243,32 @@ template <bool kOneByOne = false, typename Kernel>
                 end += 1u << q[0];
                 q += kShortScalarSize;
             } while (is_short_scalar(q[0]) && q[1] == end);
-            memo = RunMemo{p, q, offset, end - offset};
+            static_cast<RunMemo &>(memo) = RunMemo{p, q, offset, end - offset};
             p = q;
             return run(offset, end - offset);
         }
     }
-    return read_element_or(p, kernel,
-                           [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+    if constexpr (Memo::kKeepsFullReading) {
+        return read_element_or(p, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+            Element e;
+            if (q == memo.full_at) {
+                std::memcpy(&e, memo.full, sizeof e);
+                q = memo.full_next;
+            } else {
+                const uint8_t *const at = q;
+                q = read_descriptor(q, &e);
+                if (memo.full_at == nullptr) {
+                    std::memcpy(memo.full, &e, sizeof e);
+                    memo.full_at = at;
+                    memo.full_next = q;
+                }
+            }
+            return hand_over(e, kernel);
+        });
+    } else {
+        return read_element_or(
+            p, kernel, [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
+    }
 }
 
 }  // namespace zel
