@@ -32,8 +32,9 @@ using DecodeContext = BasicDecodeContext<zel::Frame>;
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
 // True when size bytes at offset lie inside the structure. Offsets stay
-// below kFarOutside plus a field's reach and sizes below 2^32, so the sum
-// cannot wrap and one compare decides.
+// below kFarOutside plus an aggregate array's reach (2^16 strides of 32
+// bits) and sizes below 2^32, so the sum cannot wrap and one compare
+// decides.
 template <typename Ctx>
 inline bool c_range_fits(const Ctx &ctx, uint64_t offset, uint64_t size) {
     return offset + size <= ctx.c_size;
