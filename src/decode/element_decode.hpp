@@ -25,7 +25,8 @@
 
 namespace zel {
 
-inline constexpr uint32_t kEnumCSize = 4;
+inline constexpr uint32_t kEnumCShift = 2;
+inline constexpr uint32_t kEnumCSize = 1u << kEnumCShift;
 
 // The count aggregates (at least one) of the type struct_ref names in
 // table, item i at field plus i times the type's size, from the wire at
@@ -68,21 +69,22 @@ template <Context C, typename Ctx>
 }
 
 // Each item to the value check, item 0 first, after all are stored: plain
-// items (item_size 1 to 8) as their wire bytes, enums (is_enum) in their
-// widened C value. A replaced value is copied back over its item.
+// items (of 1 << type bytes) as their wire bytes, enums (is_enum, type 2:
+// their C size) in their widened C value. A replaced value is copied back
+// over its item.
 template <typename Ctx>
-[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t type, uint32_t vc_index,
                                           uint8_t *dst, const uint8_t *src, uint32_t count,
                                           ValidFlag flag, const zel_idl_type_table_object *table,
                                           const Ctx &ctx) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t *item = dst + static_cast<size_t>(item_size) * i;
+        uint8_t *item = dst + (static_cast<size_t>(i) << type);
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item(check, &buf, src + item_size * i, item_size);
+                                  : check_plain_item_of_type(check, &buf, src + (i << type), type);
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_checked_item(i);
-        if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
+        if (act_on_check_result(r, flag, ctx)) copy_plain_item(item, buf.bytes, type);
     }
     if constexpr (Ctx::kDiagnoses) ctx.frame->past_checked_items();
 }
@@ -104,7 +106,7 @@ template <typename Ctx>
         copy_short(dst, src, size);
     }
     if (e.checked() && count != 0) {
-        check_items(false, 1u << e.type(), e.vc_index, dst, src, count, flag, table, ctx);
+        check_items(false, e.type(), e.vc_index, dst, src, count, flag, table, ctx);
     }
     if (e.items() == Items::wide_text)
         *c_place(ctx, field + size, 1, "wide text's terminator lies outside the C structure") = 0;
@@ -137,7 +139,7 @@ template <typename Ctx>
         is_unsigned ? widen<uint16_t>(dst, src, count) : widen<int16_t>(dst, src, count);
     }
     if (e.checked() && count != 0) {
-        check_items(true, kEnumCSize, e.vc_index, dst, src, count, flag, table, ctx);
+        check_items(true, kEnumCShift, e.vc_index, dst, src, count, flag, table, ctx);
     }
 }
 
