@@ -32,6 +32,7 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     uint64_t item = capped(field);
     const uint8_t *member = elements;
     MemberMemo memo;
+    memo.fills = count > 1;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();

@@ -204,9 +204,11 @@ struct RunMemo {
 // The same, and also the first member of the list read in full (see
 // read_member): where its descriptor lies, the descriptor after it, and
 // what it read, so that every item after the first takes that reading as
-// found. The reading is kept as bytes, written before full_at is set.
+// found. The reading is kept as bytes, written before full_at is set; a
+// walk of one item keeps none (fills false).
 struct MemberMemo : RunMemo {
     static constexpr bool kKeepsFullReading = true;
+    bool fills = true;
     const uint8_t *full_at = nullptr;
     const uint8_t *full_next = nullptr;
     alignas(Element) unsigned char full[sizeof(Element)];
@@ -257,7 +259,7 @@ template <bool kOneByOne = false, typename Memo, typename Kernel>
             } else {
                 const uint8_t *const at = q;
                 q = read_descriptor(q, &e);
-                if (memo.full_at == nullptr) {
+                if (memo.fills && memo.full_at == nullptr) {
                     std::memcpy(memo.full, &e, sizeof e);
                     memo.full_at = at;
                     memo.full_next = q;
