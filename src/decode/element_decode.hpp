@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "decode/c_struct_bounds.hpp"
 #include "decode/valid_flag.hpp"
@@ -20,6 +21,7 @@
 #include "schema/bytes.hpp"
 #include "schema/element_form.hpp"
 #include "schema/short_copy.hpp"
+#include "schema/target_knobs.hpp"
 #include "schema/value_check.hpp"
 #include "zel_idl.h"
 
@@ -41,8 +43,8 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
 namespace decode_kernel {
 
 // The C length field of a variable array lies len_dist bytes before it.
-template <typename Ctx>
-[[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, uint64_t field,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, Off field,
                                                        const Ctx &ctx) {
     constexpr const char *outside = "C length field lies outside the C structure";
     return c_place(ctx, c_offset_before(ctx, field, e.len_dist, outside), 4, outside);
@@ -52,8 +54,8 @@ template <typename Ctx>
 // a text that is one, the bytes left, the C length field a split count
 // element filled, or a length prefix (consumed). A count with a C length
 // field is stored there before the caller tests it against the bound.
-template <Context C, typename Ctx>
-[[gnu::always_inline]] inline uint32_t variable_count(const Element &e, uint64_t field, Wire &w,
+template <Context C, typename Ctx, typename Off>
+[[gnu::always_inline]] inline uint32_t variable_count(const Element &e, Off field, Wire &w,
                                                       const Ctx &ctx) {
     if (C == Context::tlv_value && e.type() == ZEL_IDL_T_STRING) return w.left;
     uint32_t count;
@@ -92,8 +94,8 @@ template <typename Ctx>
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
 // structure left 0.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_plain(const Element &e, uint64_t field, uint32_t count,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_plain(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
@@ -123,15 +125,15 @@ template <typename WireItem>
 
 // Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
 // sign-extended unless the element is unsigned.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_enums(const Element &e, uint64_t field, uint32_t count,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_enums(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
     const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
     uint8_t *dst =
-        c_place(ctx, field, uint64_t{kEnumCSize} * count, "items lie outside the C structure");
+        c_place(ctx, field, Off{kEnumCSize} * count, "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
     if (shift == 0) {
         is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
@@ -144,12 +146,12 @@ template <typename Ctx>
 }
 
 // Texts travel without their NUL; the structure gets one after them.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_text(uint64_t field, uint32_t count, Wire &w,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
     const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
     uint8_t *dst =
-        c_place(ctx, field, uint64_t{count} + 1, "text and its NUL lie outside the C structure");
+        c_place(ctx, field, Off{count} + 1, "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
     dst[count] = 0;
 }
@@ -158,9 +160,10 @@ template <typename Ctx>
 
 // The value of element e at field (an offset from the structure's start),
 // in context C, from w. flag is the valid flag of an optional TLV's own
-// value, already raised.
-template <Context C, typename Ctx>
-[[gnu::always_inline]] inline void read_value(uint64_t field, const Element &e, Wire &w,
+// value, already raised. A field is held in 64 bits inside aggregates and
+// in 32 bits at a TLV's top level (see c_range_fits).
+template <Context C, typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_value(Off field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
@@ -203,10 +206,12 @@ template <typename Ctx>
                                                   const uint8_t **desc,
                                                   const zel_idl_type_table_object *table,
                                                   const Ctx &ctx) {
+    using Place = std::conditional_t<knobs::kNarrowTopLevelPlaces, uint32_t, uint64_t>;
     read_element(*desc, [&](const Element &e) ZEL_INLINE {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
-        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), e.offset, ctx);
-        read_value<Context::tlv_value>(e.offset, e, w, flag, table, ctx);
+        const Place field = e.offset;
+        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
+        read_value<Context::tlv_value>(field, e, w, flag, table, ctx);
     });
 }
 
