@@ -16,13 +16,14 @@ inline uint64_t capped(uint64_t field) { return field > kFarOutside ? kFarOutsid
 
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
-// marker is looked at only after the first. A value rejected below raises
-// the rejected flag, which the caller turns into a dropped valid flag (see
-// read_value); a failure before that fails the TLV, whose flag may then
-// read either way.
+// marker is looked at only after the first. A value rejected anywhere below
+// an optional TLV's own aggregate drops that TLV's valid flag once the
+// aggregates are read; a failure before that fails the TLV, whose flag may
+// then read either way.
 template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
-                         uint32_t left, const zel_idl_type_table_object *table, const Ctx &ctx) {
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const Ctx &ctx) {
     Wire w{at, left};
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
@@ -44,14 +45,16 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
         item += stride;
         member = elements;
     }
+    if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
     if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
     return w.left;
 }
 
 template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
-                                  const zel_idl_type_table_object *, const DecodeContext &);
+                                  ValidFlag, const zel_idl_type_table_object *,
+                                  const DecodeContext &);
 template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
-                                  const zel_idl_type_table_object *,
+                                  ValidFlag, const zel_idl_type_table_object *,
                                   const BasicDecodeContext<DiagFrame> &);
 
 uint32_t decode_element(uint64_t c_base, const uint8_t **in_cursor, uint32_t remaining,

@@ -37,7 +37,8 @@ inline constexpr uint32_t kEnumCSize = 1u << kEnumCShift;
 // place in memory.
 template <typename Ctx>
 uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
-                         uint32_t left, const zel_idl_type_table_object *table, const Ctx &ctx);
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const Ctx &ctx);
 
 namespace decode_kernel {
 
@@ -189,13 +190,9 @@ template <Context C, typename Ctx, typename Off>
         case Items::aggregate:
             if (count != 0) {
                 const uint32_t left =
-                    read_aggregates(field, count, e.struct_ref, w.at, w.left, table, ctx);
+                    read_aggregates(field, count, e.struct_ref, w.at, w.left, flag, table, ctx);
                 w.at += w.left - left;
                 w.left = left;
-                // A value rejected anywhere below an optional TLV's own
-                // aggregate drops that TLV's valid flag once the aggregates
-                // are read.
-                if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
             }
             return;
     }
