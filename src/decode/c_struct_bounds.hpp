@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "schema/error_frame.hpp"
 #include "zel_idl.h"
@@ -31,10 +32,14 @@ using DecodeContext = BasicDecodeContext<zel::Frame>;
 // offsets can never wrap, however deep aggregates nest.
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
-// True when size bytes at offset lie inside the structure.
-template <typename Ctx>
-inline bool c_range_fits(const Ctx &ctx, uint64_t offset, uint64_t size) {
-    return offset <= ctx.c_size && size <= ctx.c_size - offset;
+// True when size bytes at offset lie inside the structure. Places are
+// held in 64 bits inside aggregates, where offsets stay below kFarOutside
+// plus an aggregate array's reach (2^16 strides of 32 bits), and in 32 bits
+// at a TLV's top level (offsets below 2^24); sizes stay below 2^20. So the
+// sum cannot wrap in its type and one compare decides.
+template <typename Ctx, typename Off>
+inline bool c_range_fits(const Ctx &ctx, Off offset, std::type_identity_t<Off> size) {
+    return offset + size <= ctx.c_size;
 }
 
 // The same for a store at an offset below 2^16 from the structure's start,
@@ -60,17 +65,17 @@ template <typename Ctx>
 
 // The address of size bytes at offset; fails with ZEL_IDL_E_LENGTH first
 // when they do not lie inside the structure; check names what is placed.
-template <typename Ctx>
-inline uint8_t *c_place(const Ctx &ctx, uint64_t offset, uint64_t size, const char *check) {
+template <typename Ctx, typename Off>
+inline uint8_t *c_place(const Ctx &ctx, Off offset, std::type_identity_t<Off> size,
+                        const char *check) {
     if (!c_range_fits(ctx, offset, size)) ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return ctx.c_lo + offset;
 }
 
 // The offset distance bytes before offset; fails when that lies before the
 // structure's start.
-template <typename Ctx>
-inline uint64_t c_offset_before(const Ctx &ctx, uint64_t offset, uint32_t distance,
-                                const char *check) {
+template <typename Ctx, typename Off>
+inline Off c_offset_before(const Ctx &ctx, Off offset, uint32_t distance, const char *check) {
     if (offset < distance) ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return offset - distance;
 }

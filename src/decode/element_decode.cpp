@@ -6,9 +6,11 @@ namespace zel {
 
 namespace {
 
-// An item's offset is capped at kFarOutside, so that nested offsets never
-// wrap.
-inline uint64_t capped(uint64_t item) { return item > kFarOutside ? kFarOutside : item; }
+// An aggregate array's place is capped at kFarOutside, so that nested
+// offsets never wrap: its items then lie below kFarOutside plus 2^16
+// strides of 32 bits, far below 2^63, whose sums with members' offsets and
+// sizes cannot wrap either.
+inline uint64_t capped(uint64_t field) { return field > kFarOutside ? kFarOutside : field; }
 
 }  // namespace
 
@@ -31,19 +33,19 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     const ValidFlag none{false, 0};
     uint64_t item = capped(field);
     const uint8_t *member = elements;
-    RunMemo memo;
+    MemberMemo memo;
+    const bool fills = count > 1;
     if (flag.present) *ctx.rejected = 0;
     if constexpr (Ctx::kDiagnoses) ctx.frame->enter_aggregate();
     for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
-        read_member<Ctx::kDiagnoses>(member, memo, [&](const Element &e) ZEL_INLINE {
+        read_member<Ctx::kDiagnoses>(member, memo, fills, [&](const Element &e) ZEL_INLINE {
             read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
         });
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;
         if (--i == 0) break;
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(count - i);
-        // Once capped, an item stays capped: the sum cannot wrap.
-        item = capped(item + stride);
+        item += stride;
         member = elements;
     }
     if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);

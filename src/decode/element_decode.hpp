@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "decode/c_struct_bounds.hpp"
 #include "decode/valid_flag.hpp"
@@ -20,12 +21,14 @@
 #include "schema/bytes.hpp"
 #include "schema/element_form.hpp"
 #include "schema/short_copy.hpp"
+#include "schema/target_knobs.hpp"
 #include "schema/value_check.hpp"
 #include "zel_idl.h"
 
 namespace zel {
 
-inline constexpr uint32_t kEnumCSize = 4;
+inline constexpr uint32_t kEnumCShift = 2;
+inline constexpr uint32_t kEnumCSize = 1u << kEnumCShift;
 
 // The count aggregates (at least one) of the type struct_ref names in
 // table, item i at field plus i times the type's size, from the wire at
@@ -40,8 +43,8 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
 namespace decode_kernel {
 
 // The C length field of a variable array lies len_dist bytes before it.
-template <typename Ctx>
-[[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, uint64_t field,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, Off field,
                                                        const Ctx &ctx) {
     constexpr const char *outside = "C length field lies outside the C structure";
     return c_place(ctx, c_offset_before(ctx, field, e.len_dist, outside), 4, outside);
@@ -51,8 +54,8 @@ template <typename Ctx>
 // a text that is one, the bytes left, the C length field a split count
 // element filled, or a length prefix (consumed). A count with a C length
 // field is stored there before the caller tests it against the bound.
-template <Context C, typename Ctx>
-[[gnu::always_inline]] inline uint32_t variable_count(const Element &e, uint64_t field, Wire &w,
+template <Context C, typename Ctx, typename Off>
+[[gnu::always_inline]] inline uint32_t variable_count(const Element &e, Off field, Wire &w,
                                                       const Ctx &ctx) {
     if (C == Context::tlv_value && e.type() == ZEL_IDL_T_STRING) return w.left;
     uint32_t count;
@@ -68,21 +71,22 @@ template <Context C, typename Ctx>
 }
 
 // Each item to the value check, item 0 first, after all are stored: plain
-// items (item_size 1 to 8) as their wire bytes, enums (is_enum) in their
-// widened C value. A replaced value is copied back over its item.
+// items (of 1 << type bytes) as their wire bytes, enums (is_enum, type 2:
+// their C size) in their widened C value. A replaced value is copied back
+// over its item.
 template <typename Ctx>
-[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t item_size, uint32_t vc_index,
+[[gnu::noinline]] inline void check_items(bool is_enum, uint32_t type, uint32_t vc_index,
                                           uint8_t *dst, const uint8_t *src, uint32_t count,
                                           ValidFlag flag, const zel_idl_type_table_object *table,
                                           const Ctx &ctx) {
     ValueBuffer buf;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t *item = dst + static_cast<size_t>(item_size) * i;
+        uint8_t *item = dst + (static_cast<size_t>(i) << type);
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
         const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item(check, &buf, src + item_size * i, item_size);
+                                  : check_plain_item_of_type(check, &buf, src + (i << type), type);
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_checked_item(i);
-        if (act_on_check_result(r, flag, ctx)) std::memcpy(item, buf.bytes, item_size);
+        if (act_on_check_result(r, flag, ctx)) copy_plain_item(item, buf.bytes, type);
     }
     if constexpr (Ctx::kDiagnoses) ctx.frame->past_checked_items();
 }
@@ -90,8 +94,8 @@ template <typename Ctx>
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
 // structure left 0.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_plain(const Element &e, uint64_t field, uint32_t count,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_plain(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
@@ -104,7 +108,7 @@ template <typename Ctx>
         copy_short(dst, src, size);
     }
     if (e.checked() && count != 0) {
-        check_items(false, 1u << e.type(), e.vc_index, dst, src, count, flag, table, ctx);
+        check_items(false, e.type(), e.vc_index, dst, src, count, flag, table, ctx);
     }
     if (e.items() == Items::wide_text)
         *c_place(ctx, field + size, 1, "wide text's terminator lies outside the C structure") = 0;
@@ -121,15 +125,15 @@ template <typename WireItem>
 
 // Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
 // sign-extended unless the element is unsigned.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_enums(const Element &e, uint64_t field, uint32_t count,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_enums(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
     const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
     uint8_t *dst =
-        c_place(ctx, field, uint64_t{kEnumCSize} * count, "items lie outside the C structure");
+        c_place(ctx, field, Off{kEnumCSize} * count, "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
     if (shift == 0) {
         is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
@@ -137,17 +141,17 @@ template <typename Ctx>
         is_unsigned ? widen<uint16_t>(dst, src, count) : widen<int16_t>(dst, src, count);
     }
     if (e.checked() && count != 0) {
-        check_items(true, kEnumCSize, e.vc_index, dst, src, count, flag, table, ctx);
+        check_items(true, kEnumCShift, e.vc_index, dst, src, count, flag, table, ctx);
     }
 }
 
 // Texts travel without their NUL; the structure gets one after them.
-template <typename Ctx>
-[[gnu::always_inline]] inline void read_text(uint64_t field, uint32_t count, Wire &w,
+template <typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
     const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
     uint8_t *dst =
-        c_place(ctx, field, uint64_t{count} + 1, "text and its NUL lie outside the C structure");
+        c_place(ctx, field, Off{count} + 1, "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
     dst[count] = 0;
 }
@@ -156,9 +160,10 @@ template <typename Ctx>
 
 // The value of element e at field (an offset from the structure's start),
 // in context C, from w. flag is the valid flag of an optional TLV's own
-// value, already raised.
-template <Context C, typename Ctx>
-[[gnu::always_inline]] inline void read_value(uint64_t field, const Element &e, Wire &w,
+// value, already raised. A field is held in 64 bits inside aggregates and
+// in 32 bits at a TLV's top level (see c_range_fits).
+template <Context C, typename Ctx, typename Off>
+[[gnu::always_inline]] inline void read_value(Off field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
@@ -201,10 +206,12 @@ template <typename Ctx>
                                                   const uint8_t **desc,
                                                   const zel_idl_type_table_object *table,
                                                   const Ctx &ctx) {
+    using Place = std::conditional_t<knobs::kNarrowTopLevelPlaces, uint32_t, uint64_t>;
     read_element(*desc, [&](const Element &e) ZEL_INLINE {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
-        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), e.offset, ctx);
-        read_value<Context::tlv_value>(e.offset, e, w, flag, table, ctx);
+        const Place field = e.offset;
+        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
+        read_value<Context::tlv_value>(field, e, w, flag, table, ctx);
     });
 }
 

@@ -16,11 +16,11 @@ struct ValidFlag {
 
 // The optional TLV's flag is raised before anything of the value is read,
 // so a TLV that fails half-way still shows as having arrived.
-template <typename Ctx>
-inline ValidFlag raise_valid_flag(int32_t tlv_mode, uint64_t field, const Ctx &ctx) {
+template <typename Ctx, typename Off>
+inline ValidFlag raise_valid_flag(int32_t tlv_mode, Off field, const Ctx &ctx) {
     if (tlv_mode <= 0) return ValidFlag{false, 0};
     constexpr const char *outside = "valid flag lies outside the C structure";
-    uint64_t offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
+    const Off offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
     *c_place(ctx, offset, 1, outside) = 1;
     return ValidFlag{true, offset};
 }

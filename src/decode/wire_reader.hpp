@@ -19,13 +19,14 @@ struct Wire {
 
 // Returns the next size bytes and moves past them; fails with
 // ZEL_IDL_E_LENGTH, check naming what was taken, when fewer are left.
+// Every size taken is a count below 2^16 times an item of at most 8 bytes.
 template <typename F>
-[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint64_t size, F *frame,
+[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint32_t size, F *frame,
                                                        const char *check) {
     if (size > w.left) frame->fail(ZEL_IDL_E_LENGTH, check);
     const uint8_t *p = w.at;
     w.at = p + size;
-    w.left -= static_cast<uint32_t>(size);
+    w.left -= size;
     return p;
 }
 

@@ -20,13 +20,12 @@ template <bool kRemember, typename F>
     const uint8_t *const elements = t.entry->elements;
     const uint8_t *item = field;
     const uint8_t *desc = elements;
-    RunMemo memo;
-    FullMemo full;
+    MemberMemo memo;
     if constexpr (F::kDiagnoses) frame->enter_aggregate();
     for (uint32_t left = count;;) {
         if constexpr (F::kDiagnoses) frame->at_member();
         room = read_member<F::kDiagnoses, kRemember>(
-            desc, memo, full, [&](const Element &e) ZEL_INLINE {
+            desc, memo, true, [&](const Element &e) ZEL_INLINE {
                 return write_value<Context::member>(out_end, room, item + e.offset, e, t.table,
                                                     frame);
             });

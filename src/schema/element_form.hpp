@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "schema/descriptor.hpp"
 #include "zel_idl.h"
@@ -190,73 +191,21 @@ template <typename Kernel>
 
 // A run of plain scalar members (see read_member), as last found in a
 // member list: where its first descriptor lies, the descriptor after it,
-// and the block of bytes it makes. The aggregate walkers keep one, so that
-// every item after the first takes the run as found.
-struct RunMemo {
+// and the block of bytes it makes; and the first member of the list that
+// needs a full reading, as read: where its descriptor lies, the descriptor
+// after it, and the element. The aggregate walkers keep one, so that every
+// item after the first takes the run and that member as found; the first
+// such member keeps the place, so that two of them in one list never take
+// turns at it. The element is kept as bytes, written before full_at is
+// set, which the compiler cannot see.
+struct MemberMemo {
     const uint8_t *at = nullptr;
     const uint8_t *next = nullptr;
     uint32_t offset = 0;
     uint32_t size = 0;
-};
-
-// The same for a member of an aggregate, every full reading handed over by
-// type and array (hand_over). Plain scalars that follow one
-// another in the list and lie back to back in the structure travel as one
-// block of their bytes, so a run of them reads as one fixed array of bytes:
-// every check the kernels make of its members is one of room, wire bytes or
-// place in the structure, which fail alike for the run. A walk that
-// diagnoses a failure takes the members one by one (kOneByOne), to tell
-// which of them failed. A walk of one item has no later item to take the
-// run as found (kRemember false), and keeps no memo.
-template <bool kOneByOne = false, bool kRemember = true, typename Kernel, typename Other>
-[[gnu::always_inline]] inline auto read_member_or(const uint8_t *&p, RunMemo &memo, Kernel kernel,
-                                                  Other other) {
-    const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
-        Element e;
-        e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
-        e.offset = offset;
-        e.bound = size;
-        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
-        return kernel(static_cast<const Element &>(e));
-    };
-    if (!kOneByOne && kRemember && p == memo.at) {
-        p = memo.next;
-        return run(memo.offset, memo.size);
-    }
-    if (!kOneByOne && is_short_scalar(p[0])) {
-        const uint8_t *q = p + kShortScalarSize;
-        const uint32_t offset = p[1];
-        uint32_t end = offset + (1u << p[0]);
-        if (is_short_scalar(q[0]) && q[1] == end) {
-            do {
-                end += 1u << q[0];
-                q += kShortScalarSize;
-            } while (is_short_scalar(q[0]) && q[1] == end);
-            if (kRemember) memo = RunMemo{p, q, offset, end - offset};
-            p = q;
-            return run(offset, end - offset);
-        }
-    }
-    return read_element_or(p, kernel, other);
-}
-
-// read_member_or() with every full reading handed over by type and array.
-template <bool kOneByOne = false, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, Kernel kernel) {
-    return read_member_or<kOneByOne>(
-        p, memo, kernel,
-        [&](const uint8_t *&q) ZEL_INLINE { return read_full_element(q, kernel); });
-}
-
-// The first member of a list that needs a full reading, as read: where its
-// descriptor lies, the descriptor after it, and the element. An aggregate
-// walker keeps one beside its RunMemo, so that every item after the first
-// takes that member as read; the first such member keeps the place, so
-// that two of them in one list never take turns at it.
-struct FullMemo {
-    const uint8_t *at = nullptr;
-    const uint8_t *next = nullptr;
-    Element e;
+    const uint8_t *full_at = nullptr;
+    const uint8_t *full_next = nullptr;
+    alignas(Element) unsigned char full[sizeof(Element)];
 };
 
 // A single aggregate at an offset below 256 is its type byte, its offset
@@ -278,33 +227,69 @@ template <typename Kernel>
     return kernel(static_cast<const Element &>(e));
 }
 
-// read_member() with the full reading of memo.at taken as read, and
-// short aggregates read as such.
+// The same for a member of an aggregate, every full reading handed over by
+// type and array (hand_over). Plain scalars that follow one
+// another in the list and lie back to back in the structure travel as one
+// block of their bytes, so a run of them reads as one fixed array of bytes:
+// every check the kernels make of its members is one of room, wire bytes or
+// place in the structure, which fail alike for the run. A walk that
+// diagnoses a failure takes the members one by one (kOneByOne), to tell
+// which of them failed. A walk of one item has no later item to take
+// anything as found (kRemember false): it keeps no memo and reads short
+// aggregates as such; a walk that remembers keeps the first full reading
+// only where fills is true.
 template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
-[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, RunMemo &memo, FullMemo &full,
+[[gnu::always_inline]] inline auto read_member(const uint8_t *&p, MemberMemo &memo, bool fills,
                                                Kernel kernel) {
+    const auto run = [&](uint32_t offset, uint32_t size) ZEL_INLINE {
+        Element e;
+        e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
+        e.offset = offset;
+        e.bound = size;
+        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        return kernel(static_cast<const Element &>(e));
+    };
+    if (!kOneByOne && kRemember && p == memo.at) {
+        p = memo.next;
+        return run(memo.offset, memo.size);
+    }
+    if (!kOneByOne && is_short_scalar(p[0])) {
+        const uint8_t *q = p + kShortScalarSize;
+        const uint32_t offset = p[1];
+        uint32_t end = offset + (1u << p[0]);
+        if (is_short_scalar(q[0]) && q[1] == end) {
+            do {
+                end += 1u << q[0];
+                q += kShortScalarSize;
+            } while (is_short_scalar(q[0]) && q[1] == end);
+            if (kRemember) memo.at = p, memo.next = q, memo.offset = offset, memo.size = end - offset;
+            p = q;
+            return run(offset, end - offset);
+        }
+    }
     if constexpr (!kRemember) {
-        return read_member_or<kOneByOne, false>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+        return read_element_or(p, kernel, [&](const uint8_t *&q) ZEL_INLINE {
             if (is_short_struct(q[0])) return read_short_struct(q, kernel);
             return read_full_element(q, kernel);
         });
+    } else {
+        return read_element_or(p, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+            Element e;
+            if (q == memo.full_at) {
+                std::memcpy(&e, memo.full, sizeof e);
+                q = memo.full_next;
+            } else {
+                const uint8_t *const at = q;
+                q = read_descriptor(q, &e);
+                if (fills && memo.full_at == nullptr) {
+                    std::memcpy(memo.full, &e, sizeof e);
+                    memo.full_at = at;
+                    memo.full_next = q;
+                }
+            }
+            return hand_over(e, kernel);
+        });
     }
-    return read_member_or<kOneByOne>(p, memo, kernel, [&](const uint8_t *&q) ZEL_INLINE {
-        Element other;
-        const Element *read = &full.e;
-        if (q == full.at) {
-            q = full.next;
-        } else if (full.at == nullptr) {
-            full.at = q;
-            q = read_descriptor(q, &full.e);
-            full.next = q;
-        } else {
-            q = read_descriptor(q, &other);
-            read = &other;
-        }
-        Element e = *read;
-        return hand_over(e, kernel);
-    });
 }
 
 }  // namespace zel

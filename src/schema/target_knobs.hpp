@@ -23,4 +23,12 @@ inline constexpr bool kWideWords = true;
 inline constexpr bool kWideWords = false;
 #endif
 
+#if defined(__x86_64__) || defined(__aarch64__)
+// A decoder place held in 64 bits is one register here.
+inline constexpr bool kNarrowTopLevelPlaces = false;
+#else
+// 64-bit places take register pairs; a TLV's top-level places fit 32 bits.
+inline constexpr bool kNarrowTopLevelPlaces = true;
+#endif
+
 }  // namespace zel::knobs

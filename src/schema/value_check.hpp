@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "schema/bytes.hpp"
 #include "zel_idl.h"
 
 namespace zel {
@@ -29,6 +30,15 @@ inline int32_t check_plain_item(zel_idl_value_check_fn check, ValueBuffer *buf,
                                 const uint8_t *item, uint32_t item_size) {
     std::memset(buf->bytes, 0, sizeof buf->bytes);
     std::memcpy(buf->bytes, item, item_size);
+    return check(buf->bytes);
+}
+
+// The same for a plain item of 1 << type bytes (type 0 to 3), each size a
+// copy of fixed width.
+inline int32_t check_plain_item_of_type(zel_idl_value_check_fn check, ValueBuffer *buf,
+                                        const uint8_t *item, uint32_t type) {
+    std::memset(buf->bytes, 0, sizeof buf->bytes);
+    copy_plain_item(buf->bytes, item, type);
     return check(buf->bytes);
 }
 

@@ -224,6 +224,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, 0, 0, 0, 0x7F, 0, 0x11, 0x12, 0x21, 0x22, 0, 0, 0, 0}},
         ElementCase{"split_array_above_bound", structure(0, struct_ref(0, kSplitU16s)), 14,
                     {5, 0x7F}, kTooMany, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Every item reads its own counts, though the members' readings
+        // are taken once for the array.
+        ElementCase{"split_array_items_differ",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 0,
+                         .bound = 2, .struct_ref = struct_ref(0, kSplitU16s)},
+                    28, {2, 0x7F, 0x11, 0x12, 0x21, 0x22, 1, 0x55, 0x31, 0x32}, 0,
+                    {2, 0, 0, 0, 0x7F, 0, 0x11, 0x12, 0x21, 0x22, 0, 0, 0, 0,
+                     1, 0, 0, 0, 0x55, 0, 0x31, 0x32, 0, 0, 0, 0, 0, 0}},
+        ElementCase{"split_array_second_item_above_bound",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 0,
+                         .bound = 2, .struct_ref = struct_ref(0, kSplitU16s)},
+                    28, {1, 0x7F, 0x11, 0x12, 5, 0x55}, kTooMany,
+                    {1, 0, 0, 0, 0x7F, 0, 0x11, 0x12, 0, 0, 0, 0, 0, 0,
+                     5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         // Item 1 starts at 1 + 0xFFFFFFFF: exactly 2^32, which 32-bit
         // arithmetic would wrap to offset 0, inside the structure.
         ElementCase{"item_offset_beyond_32_bits",
