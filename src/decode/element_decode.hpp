@@ -83,8 +83,9 @@ template <typename Ctx>
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t *item = dst + (static_cast<size_t>(i) << type);
         const zel_idl_value_check_fn check = value_check_at(table, vc_index);
-        const int32_t r = is_enum ? check_enum_item(check, &buf, load_u32(item))
-                                  : check_plain_item_of_type(check, &buf, src + (i << type), type);
+        const int32_t r = check_value(check, &buf,
+                                      is_enum ? load_u32(item)
+                                              : load_item_zero_extended(src + (i << type), type));
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_checked_item(i);
         if (act_on_check_result(r, flag, ctx)) copy_plain_item(item, buf.bytes, type);
     }

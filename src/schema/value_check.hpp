@@ -1,8 +1,8 @@
 // Calling a value-check function of the generated tables.
 //
 // The function receives only the address of an 8-byte buffer. Plain items
-// are copied zero-extended into a cleared buffer; enum items arrive as their
-// full 32-bit C value. The buffer lives in the caller's stack frame.
+// arrive zero-extended to 8 bytes; enum items as their full 32-bit C value,
+// zero-extended. The buffer lives in the caller's stack frame.
 #pragma once
 
 #include <cstdint>
@@ -22,31 +22,6 @@ struct alignas(8) ValueBuffer {
 inline zel_idl_value_check_fn value_check_at(const zel_idl_type_table_object *table,
                                              uint32_t vc_index) {
     return table->value_checks[vc_index];
-}
-
-// Fills the buffer with one plain item of item_size (1, 2, 4 or 8) bytes,
-// zero-extended, and calls the check.
-inline int32_t check_plain_item(zel_idl_value_check_fn check, ValueBuffer *buf,
-                                const uint8_t *item, uint32_t item_size) {
-    std::memset(buf->bytes, 0, sizeof buf->bytes);
-    std::memcpy(buf->bytes, item, item_size);
-    return check(buf->bytes);
-}
-
-// The same for a plain item of 1 << type bytes (type 0 to 3), each size a
-// copy of fixed width.
-inline int32_t check_plain_item_of_type(zel_idl_value_check_fn check, ValueBuffer *buf,
-                                        const uint8_t *item, uint32_t type) {
-    std::memset(buf->bytes, 0, sizeof buf->bytes);
-    copy_plain_item(buf->bytes, item, type);
-    return check(buf->bytes);
-}
-
-// Fills the buffer with an enum item's 32-bit C value and calls the check.
-inline int32_t check_enum_item(zel_idl_value_check_fn check, ValueBuffer *buf, uint32_t value) {
-    std::memset(buf->bytes, 0, sizeof buf->bytes);
-    std::memcpy(buf->bytes, &value, sizeof value);
-    return check(buf->bytes);
 }
 
 // One item of 1 << shift bytes (shift 0 to 3) as it lies in the C

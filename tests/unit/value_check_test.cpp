@@ -40,19 +40,20 @@ class ValueBufferTest : public testing::Test {
 TEST_F(ValueBufferTest, PlainItemsArriveZeroExtendedInACleanBuffer) {
     const uint8_t item[9] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     struct Case {
-        uint32_t size;
+        uint32_t shift;
         std::array<uint8_t, 8> expected;
     } cases[] = {
-        {1, {0x11, 0, 0, 0, 0, 0, 0, 0}},
-        {2, {0x11, 0x22, 0, 0, 0, 0, 0, 0}},
-        {4, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0}},
-        {8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
+        {0, {0x11, 0, 0, 0, 0, 0, 0, 0}},
+        {1, {0x11, 0x22, 0, 0, 0, 0, 0, 0}},
+        {2, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0}},
+        {3, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
     };
     for (const Case &c : cases) {
         std::memset(buf.bytes, 0xEE, sizeof buf.bytes);
         // The item starts at an odd address: no alignment is assumed.
-        EXPECT_EQ(zel::check_plain_item(record, &buf, item + 1, c.size), 0);
-        EXPECT_EQ(seen.bytes, c.expected) << "size " << c.size;
+        EXPECT_EQ(zel::check_value(record, &buf, zel::load_item_zero_extended(item + 1, c.shift)),
+                  0);
+        EXPECT_EQ(seen.bytes, c.expected) << "shift " << c.shift;
     }
     EXPECT_EQ(seen.calls, 4);
     EXPECT_EQ(seen.address, buf.bytes);
@@ -60,9 +61,9 @@ TEST_F(ValueBufferTest, PlainItemsArriveZeroExtendedInACleanBuffer) {
 }
 
 TEST_F(ValueBufferTest, EnumItemsArriveAsTheirFull32BitValue) {
-    EXPECT_EQ(zel::check_enum_item(record, &buf, 0xFFFFFFFEu), 0);
+    EXPECT_EQ(zel::check_value(record, &buf, 0xFFFFFFFEu), 0);
     EXPECT_EQ(seen.bytes, (std::array<uint8_t, 8>{0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
-    EXPECT_EQ(zel::check_enum_item(record, &buf, 0x1234u), 0);
+    EXPECT_EQ(zel::check_value(record, &buf, 0x1234u), 0);
     EXPECT_EQ(seen.bytes, (std::array<uint8_t, 8>{0x34, 0x12, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -70,8 +71,8 @@ TEST_F(ValueBufferTest, ResultComesBackUnchanged) {
     const uint8_t item = 1;
     for (int32_t r : {0, -1, -2, -3, 1, 200, 256, INT32_MIN, INT32_MAX}) {
         next_result = r;
-        EXPECT_EQ(zel::check_enum_item(record, &buf, 1), r);
-        EXPECT_EQ(zel::check_plain_item(record, &buf, &item, 1), r);
+        EXPECT_EQ(zel::check_value(record, &buf, 1), r);
+        EXPECT_EQ(zel::check_value(record, &buf, zel::load_item_zero_extended(&item, 0)), r);
     }
 }
 
