@@ -57,24 +57,25 @@ static_assert(!knobs::kNarrowItemPlaces || sizeof(void *) == 4,
               "narrow item places need a 32-bit address space");
 
 // The item at offset p from the structure's start.
-template <typename Ctx>
-inline NarrowItem narrow_item(const Ctx &ctx, uint64_t p) {
+template <typename Ctx, typename P>
+inline NarrowItem narrow_item(const Ctx &ctx, P p) {
     // c_size - p + 1 <= c_size + 1 < 2^32: no wrap.
     if (p <= ctx.c_size) return {static_cast<uint32_t>(p), ctx.c_size - static_cast<uint32_t>(p) + 1};
-    const uint64_t beyond = p - ctx.c_size;
+    const P beyond = p - ctx.c_size;
     return {beyond > kFarBeyond ? kFarBeyond : static_cast<uint32_t>(beyond), 0};
 }
 
-// The place distance bytes past an item that ends beyond the structure or
-// starts there: out of line, as few items do.
-[[gnu::noinline, gnu::cold]] inline NarrowItem narrow_beyond(NarrowItem item, uint32_t distance) {
+// How far beyond the structure's end the place distance bytes past an item
+// lies, when that is beyond it: out of line, as few items do, and taking
+// and returning words, which stay in registers.
+[[gnu::noinline, gnu::cold]] inline uint32_t narrow_beyond(uint32_t base, uint32_t room,
+                                                           uint32_t distance) {
     // Inside, distance >= room >= 1: the new start lies distance - (room - 1)
     // beyond the end, without a wrap. Beyond, base <= kFarBeyond: the sum of
     // two values at most kFarBeyond cannot wrap.
-    const uint32_t beyond = item.room != 0
-                                ? distance - (item.room - 1)
-                                : item.base + (distance > kFarBeyond ? kFarBeyond : distance);
-    return {beyond > kFarBeyond ? kFarBeyond : beyond, 0};
+    const uint32_t beyond = room != 0 ? distance - (room - 1)
+                                      : base + (distance > kFarBeyond ? kFarBeyond : distance);
+    return beyond > kFarBeyond ? kFarBeyond : beyond;
 }
 
 // The item distance bytes after item (the next item, or a nested aggregate
@@ -83,7 +84,7 @@ inline NarrowItem narrow_item(const Ctx &ctx, uint64_t p) {
     // base + distance < base + room = c_size + 1, and room - distance >= 1.
     if (distance < item.room) [[likely]]
         return {item.base + distance, item.room - distance};
-    return narrow_beyond(item, distance);
+    return {narrow_beyond(item.base, item.room, distance), 0};
 }
 
 inline NarrowField member_field(NarrowItem item, uint32_t offset) { return {item, offset}; }
