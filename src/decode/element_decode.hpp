@@ -133,8 +133,8 @@ template <typename Ctx, typename Off>
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
     const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
-    uint8_t *dst =
-        c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count, "items lie outside the C structure");
+    uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count,
+                           "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
     if (shift == 0) {
         is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
@@ -151,8 +151,8 @@ template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
     const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
-    uint8_t *dst =
-        c_place(ctx, field, PlaceSize<Off>{count} + 1, "text and its NUL lie outside the C structure");
+    uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{count} + 1,
+                           "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
     dst[count] = 0;
 }

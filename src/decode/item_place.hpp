@@ -60,7 +60,8 @@ static_assert(!knobs::kNarrowItemPlaces || sizeof(void *) == 4,
 template <typename Ctx, typename P>
 inline NarrowItem narrow_item(const Ctx &ctx, P p) {
     // c_size - p + 1 <= c_size + 1 < 2^32: no wrap.
-    if (p <= ctx.c_size) return {static_cast<uint32_t>(p), ctx.c_size - static_cast<uint32_t>(p) + 1};
+    if (p <= ctx.c_size)
+        return {static_cast<uint32_t>(p), ctx.c_size - static_cast<uint32_t>(p) + 1};
     const P beyond = p - ctx.c_size;
     return {beyond > kFarBeyond ? kFarBeyond : static_cast<uint32_t>(beyond), 0};
 }
@@ -135,7 +136,8 @@ template <typename Ctx>
 [[gnu::always_inline]] inline uint8_t *c_place_before(const Ctx &ctx, NarrowField f,
                                                       uint32_t distance, uint32_t size,
                                                       const char *check) {
-    if (f.offset >= distance) return c_place(ctx, NarrowField{f.item, f.offset - distance}, size, check);
+    if (f.offset >= distance)
+        return c_place(ctx, NarrowField{f.item, f.offset - distance}, size, check);
     // The bytes start `back` (1 to 255) before the item's start B.
     const uint32_t back = distance - f.offset;
     const NarrowItem item = f.item;
