@@ -21,7 +21,7 @@ uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, c
     const uint32_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const ValidFlag none{false, 0};
-    ItemPlace item = first;
+    ItemPlace item = first_item(first);
     const uint8_t *member = elements;
     MemberMemo memo;
     const bool fills = count > 1;

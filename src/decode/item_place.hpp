@@ -96,7 +96,7 @@ inline NarrowItem next_item(NarrowItem item, uint32_t stride) { return narrow_la
 using ItemPlace = std::conditional_t<knobs::kNarrowItemPlaces, NarrowItem, WideItem>;
 
 // The first item of an aggregate at field, a TLV's top-level place (32 or
-// 64 bits) or a member's place.
+// 64 bits) or a member's place; a wide one still to be capped (first_item).
 template <typename Ctx, typename Off>
 inline ItemPlace item_place(const Ctx &ctx, Off field) {
     if constexpr (std::is_same_v<Off, NarrowField>) {
@@ -105,9 +105,14 @@ inline ItemPlace item_place(const Ctx &ctx, Off field) {
         return narrow_item(ctx, field);
     } else {
         (void)ctx;
-        return wide_item(field);
+        return field;
     }
 }
+
+// The walker's first item: a wide place is capped there, once for all its
+// callers; a narrow one comes exact.
+inline WideItem first_item(WideItem at) { return wide_item(at); }
+inline NarrowItem first_item(NarrowItem at) { return at; }
 
 // Sizes of stores at a place: 64 bits beside a 64-bit place, else 32.
 template <typename Off>
