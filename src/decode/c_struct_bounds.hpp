@@ -1,7 +1,9 @@
 // The caller's C structure as the decoder sees it: a start and a size.
 //
-// Places inside it are offsets from the start held in 64 bits, because an
-// item index times an aggregate's size can pass 32 bits. A pointer is formed
+// Places inside it are offsets from the start: 32 bits at a TLV's top
+// level on 32-bit targets, else 64, because an item index times an
+// aggregate's size can pass 32 bits; an aggregate's items may instead be
+// held as a start and a room (decode/item_place.hpp). A pointer is formed
 // only after the whole store has been tested against the size, so no pointer
 // outside the structure is ever computed, on 32-bit targets included.
 #pragma once
@@ -32,8 +34,8 @@ using DecodeContext = BasicDecodeContext<zel::Frame>;
 // offsets can never wrap, however deep aggregates nest.
 inline constexpr uint64_t kFarOutside = uint64_t{1} << 40;
 
-// True when size bytes at offset lie inside the structure. Places are
-// held in 64 bits inside aggregates, where offsets stay below kFarOutside
+// True when size bytes at offset lie inside the structure. Offsets are
+// held in 64 bits inside aggregates, where they stay below kFarOutside
 // plus an aggregate array's reach (2^16 strides of 32 bits), and in 32 bits
 // at a TLV's top level (offsets below 2^24); sizes stay below 2^20. So the
 // sum cannot wrap in its type and one compare decides.

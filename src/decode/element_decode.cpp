@@ -4,16 +4,6 @@
 
 namespace zel {
 
-namespace {
-
-// An aggregate array's place is capped at kFarOutside, so that nested
-// offsets never wrap: its items then lie below kFarOutside plus 2^16
-// strides of 32 bits, far below 2^63, whose sums with members' offsets and
-// sizes cannot wrap either.
-inline uint64_t capped(uint64_t field) { return field > kFarOutside ? kFarOutside : field; }
-
-}  // namespace
-
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
 // marker is looked at only after the first. A value rejected anywhere below
@@ -23,7 +13,7 @@ inline uint64_t capped(uint64_t field) { return field > kFarOutside ? kFarOutsid
 // it clears the flag before its items: nothing rejected in an earlier TLV
 // can drop it.
 template <typename Ctx>
-uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
                          const Ctx &ctx) {
     Wire w{at, left};
@@ -31,7 +21,7 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     const uint32_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const ValidFlag none{false, 0};
-    uint64_t item = capped(field);
+    ItemPlace item = first_item(first);
     const uint8_t *member = elements;
     MemberMemo memo;
     const bool fills = count > 1;
@@ -40,12 +30,12 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     for (uint32_t i = count;;) {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_member();
         read_member<Ctx::kDiagnoses>(member, memo, fills, [&](const Element &e) ZEL_INLINE {
-            read_value<Context::member>(item + e.offset, e, w, none, t.table, ctx);
+            read_value<Context::member>(member_field(item, e.offset), e, w, none, t.table, ctx);
         });
         if (*member != ZEL_IDL_END_OF_STRUCT) continue;
         if (--i == 0) break;
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_item(count - i);
-        item += stride;
+        item = next_item(item, stride);
         member = elements;
     }
     if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
@@ -53,10 +43,10 @@ uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, co
     return w.left;
 }
 
-template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+template uint32_t read_aggregates(ItemPlace, uint32_t, uint32_t, const uint8_t *, uint32_t,
                                   ValidFlag, const zel_idl_type_table_object *,
                                   const DecodeContext &);
-template uint32_t read_aggregates(uint64_t, uint32_t, uint32_t, const uint8_t *, uint32_t,
+template uint32_t read_aggregates(ItemPlace, uint32_t, uint32_t, const uint8_t *, uint32_t,
                                   ValidFlag, const zel_idl_type_table_object *,
                                   const BasicDecodeContext<DiagFrame> &);
 

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "decode/c_struct_bounds.hpp"
+#include "decode/item_place.hpp"
 #include "decode/valid_flag.hpp"
 #include "decode/value_check_decode.hpp"
 #include "decode/wire_reader.hpp"
@@ -31,12 +32,12 @@ inline constexpr uint32_t kEnumCShift = 2;
 inline constexpr uint32_t kEnumCSize = 1u << kEnumCShift;
 
 // The count aggregates (at least one) of the type struct_ref names in
-// table, item i at field plus i times the type's size, from the wire at
+// table, item i at first plus i times the type's size, from the wire at
 // `at` with `left` bytes of the value left; returns the bytes left after
 // them. The wire comes and goes by value, so that no walker's cursor has a
 // place in memory.
 template <typename Ctx>
-uint32_t read_aggregates(uint64_t field, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
                          const Ctx &ctx);
 
@@ -46,8 +47,7 @@ namespace decode_kernel {
 template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, Off field,
                                                        const Ctx &ctx) {
-    constexpr const char *outside = "C length field lies outside the C structure";
-    return c_place(ctx, c_offset_before(ctx, field, e.len_dist, outside), 4, outside);
+    return c_place_before(ctx, field, e.len_dist, 4, "C length field lies outside the C structure");
 }
 
 // The count of a variable array, from its source: a TLV's whole value for
@@ -133,8 +133,8 @@ template <typename Ctx, typename Off>
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
     const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
-    uint8_t *dst =
-        c_place(ctx, field, Off{kEnumCSize} * count, "items lie outside the C structure");
+    uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count,
+                           "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
     if (shift == 0) {
         is_unsigned ? widen<uint8_t>(dst, src, count) : widen<int8_t>(dst, src, count);
@@ -151,8 +151,8 @@ template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
     const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
-    uint8_t *dst =
-        c_place(ctx, field, Off{count} + 1, "text and its NUL lie outside the C structure");
+    uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{count} + 1,
+                           "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
     dst[count] = 0;
 }
@@ -161,8 +161,8 @@ template <typename Ctx, typename Off>
 
 // The value of element e at field (an offset from the structure's start),
 // in context C, from w. flag is the valid flag of an optional TLV's own
-// value, already raised. A field is held in 64 bits inside aggregates and
-// in 32 bits at a TLV's top level (see c_range_fits).
+// value, already raised. A field at a TLV's top level is an offset (see
+// c_range_fits); inside aggregates it is a member's place (item_place.hpp).
 template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_value(Off field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
@@ -191,7 +191,8 @@ template <Context C, typename Ctx, typename Off>
         case Items::aggregate:
             if (count != 0) {
                 const uint32_t left =
-                    read_aggregates(field, count, e.struct_ref, w.at, w.left, flag, table, ctx);
+                    read_aggregates(item_place(ctx, field), count, e.struct_ref, w.at, w.left,
+                                    flag, table, ctx);
                 w.at += w.left - left;
                 w.left = left;
             }

@@ -31,4 +31,12 @@ inline constexpr bool kNarrowTopLevelPlaces = false;
 inline constexpr bool kNarrowTopLevelPlaces = true;
 #endif
 
+#if defined(__x86_64__) || defined(__aarch64__)
+// An aggregate item's place held in 64 bits is one register here.
+inline constexpr bool kNarrowItemPlaces = false;
+#else
+// 64-bit item places take register pairs; a start and a room take 32 bits each.
+inline constexpr bool kNarrowItemPlaces = true;
+#endif
+
 }  // namespace zel::knobs

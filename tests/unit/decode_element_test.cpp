@@ -22,6 +22,9 @@ enum : uint32_t {
     kTaggedText,    // c_size 5: u8 @0, text of up to 3 @1
     kSplitU16s,     // c_size 14: count @0, u8 @4, up to 4 u16 @6 (split)
     kHugeStride,    // c_size 0xFFFFFFFF: u8 @0
+    kCountBehind,   // c_size 4: up to 4 u8 @0, their C length field 8 bytes before the item
+    kHugeCountBehind,  // the same with c_size 0xFFFFFFFF
+    kSplitCountBehind, // c_size 4: the count half of a split array, its field 8 bytes before
 };
 
 void add_shared_types(TypeTable &tt) {
@@ -31,6 +34,9 @@ void add_shared_types(TypeTable &tt) {
                              desc(plain(ZEL_IDL_T_PLAIN_1, 4)),
                              desc(var_array(ZEL_IDL_T_PLAIN_2, 6, 4, 6, ZEL_IDL_F_SPLIT_DATA))}));
     tt.add_type(0xFFFFFFFFu, members({desc(plain(ZEL_IDL_T_PLAIN_1, 0))}));
+    tt.add_type(4, members({desc(var_array(ZEL_IDL_T_PLAIN_1, 0, 4, 8))}));
+    tt.add_type(0xFFFFFFFFu, members({desc(var_array(ZEL_IDL_T_PLAIN_1, 0, 4, 8))}));
+    tt.add_type(4, members({desc(var_array(ZEL_IDL_T_PLAIN_1, 0, 4, 8, ZEL_IDL_F_SPLIT_COUNT))}));
 }
 
 Elem with_flags(Elem e, uint32_t flags) {
@@ -243,7 +249,32 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"item_offset_beyond_32_bits",
                     Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 1,
                          .bound = 2, .struct_ref = struct_ref(0, kHugeStride)},
-                    4, {0xA, 0xB}, kLen, {0, 0xA, 0, 0}}),
+                    4, {0xA, 0xB}, kLen, {0, 0xA, 0, 0}},
+        // Item 1 starts at 12, one byte past the structure's end: its C
+        // length field (at 4) lies inside and takes the count, but even an
+        // empty array of its items lies outside.
+        ElementCase{"empty_items_of_item_past_c_hi",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 8,
+                         .bound = 2, .struct_ref = struct_ref(0, kCountBehind)},
+                    11, {1, 0xA, 0}, kLen, {1, 0, 0, 0, 0, 0, 0, 0, 0xA, 0, 0}},
+        ElementCase{"count_of_item_past_c_hi_above_bound",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 8,
+                         .bound = 2, .struct_ref = struct_ref(0, kCountBehind)},
+                    11, {1, 0xA, 5}, kTooMany, {1, 0, 0, 0, 5, 0, 0, 0, 0xA, 0, 0}},
+        ElementCase{"length_field_of_member_before_c_lo",
+                    structure(4, struct_ref(0, kCountBehind)), 8, {0}, kLen, Bytes(8, 0)},
+        // A count half stores nothing at its item: items 1 and 2 start 1 and
+        // 5 bytes past the end, and only item 1's length field lies inside.
+        ElementCase{"split_counts_of_items_past_c_hi",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 8,
+                         .bound = 3, .struct_ref = struct_ref(0, kSplitCountBehind)},
+                    11, {1, 2, 3}, kLen, {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
+        // Item 1 starts at 2^32 + 8: its length field at 2^32, which 32-bit
+        // places would wrap to 0, inside the structure.
+        ElementCase{"length_field_of_item_past_32_bits",
+                    Elem{.type = ZEL_IDL_T_STRUCT, .flags = ZEL_IDL_F_ARRAY, .offset = 9,
+                         .bound = 2, .struct_ref = struct_ref(0, kHugeCountBehind)},
+                    12, {1, 0xA, 2, 0xB, 0xC}, kLen, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0xA, 0, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
