@@ -18,6 +18,7 @@
 #include "schema/element_form.hpp"
 #include "schema/error_frame.hpp"
 #include "schema/short_copy.hpp"
+#include "schema/target_knobs.hpp"
 #include "schema/text_length.hpp"
 #include "schema/tlv_list.hpp"
 #include "schema/value_check.hpp"
@@ -177,6 +178,22 @@ template <Context C, typename F>
     return tlv_mode != 0 && *(field - tlv_mode) == 0;
 }
 
+// An optional TLV's valid flag, tested on the element's offset alone,
+// before the element's form is dispatched on (where the target's knob says
+// so; else in the kernel, after it): an absent TLV then costs its flag and
+// the step over its descriptor. Turned away, the TLV leaves the room as it
+// was.
+struct AbsentTlv {
+    static constexpr bool kLooks = knobs::kValidFlagFirst;
+    const uint8_t *c_struct;
+    uint32_t tlv_mode;
+    uint32_t room;
+    [[gnu::always_inline]] bool skip(uint32_t offset) const {
+        return is_absent(c_struct + offset, tlv_mode);
+    }
+    [[gnu::always_inline]] uint32_t skipped() const { return room; }
+};
+
 // The TLV of tlv_type whose element descriptor is at *desc (moved past it),
 // unless it is an optional one whose valid flag is 0: header and value at
 // out_end - room. Returns the room left, unchanged for an absent TLV.
@@ -186,9 +203,11 @@ template <typename F>
                                                  uint32_t tlv_type, uint32_t tlv_mode,
                                                  const zel_idl_type_table_object *table,
                                                  F *frame) {
-    return read_element(*desc, [&](const Element &e) ZEL_INLINE {
+    const auto kernel = [&](const Element &e) ZEL_INLINE {
         const uint8_t *field = c_struct + e.offset;
-        if (is_absent(field, tlv_mode)) return room;
+        if constexpr (!AbsentTlv::kLooks) {
+            if (is_absent(field, tlv_mode)) return room;
+        }
         if constexpr (F::kDiagnoses) frame->at_tlv(room);
         if constexpr (F::kDiagnoses) frame->at_tlv_type(tlv_type);
         if (room < kTlvHeaderSize) frame->fail(ZEL_IDL_E_NO_ROOM, "no room for the TLV header");
@@ -205,7 +224,8 @@ template <typename F>
         header[0] = static_cast<uint8_t>(tlv_type);
         store_le16(header + 1, value_len);
         return left;
-    });
+    };
+    return read_element(*desc, kernel, AbsentTlv{c_struct, tlv_mode, room});
 }
 
 // The element at *desc_cursor (moved past it) at *out_cursor (moved past

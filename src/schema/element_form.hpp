@@ -134,19 +134,31 @@ template <typename Kernel>
     return hand_over(e, kernel);
 }
 
+// A first look at an element's offset, before its form is dispatched on:
+// where gate.skip(offset) holds, the element is stepped over and
+// gate.skipped() is returned instead of the kernel's result. A gate whose
+// kLooks is false has neither, and lets every element through.
+struct PassEvery {
+    static constexpr bool kLooks = false;
+};
+
 // Reads the element descriptor at p (not an end-of-struct marker), moves p
 // past it and returns kernel(element) for the short readings; any other
 // descriptor is left to other(p), which reads it in full and moves p past
-// it.
-template <typename Kernel, typename Other>
-[[gnu::always_inline]] inline auto read_element_or(const uint8_t *&p, Kernel kernel,
-                                                   Other other) {
+// it. The short readings take the offset first, the same way for every
+// width, and show it to gate before the width's dispatch.
+template <typename Kernel, typename Other, typename Gate = PassEvery>
+[[gnu::always_inline]] inline auto read_element_or(const uint8_t *&p, Kernel kernel, Other other,
+                                                   Gate gate = {}) {
     Element e;
     if (is_short_scalar(p[0])) {
         e.offset = p[1];
         e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         const uint32_t type = p[0];
         p += kShortScalarSize;
+        if constexpr (Gate::kLooks) {
+            if (gate.skip(e.offset)) return gate.skipped();
+        }
         // Each width its own instantiation, its size a constant.
         const auto as = [&](uint32_t t) ZEL_INLINE {
             e.flags = t;
@@ -165,6 +177,9 @@ template <typename Kernel, typename Other>
         e.bound = p[2];
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         p += kShortTextSize;
+        if constexpr (Gate::kLooks) {
+            if (gate.skip(e.offset)) return gate.skipped();
+        }
         return kernel(static_cast<const Element &>(e));
     }
     if (is_wide_scalar(p[0])) {
@@ -172,6 +187,9 @@ template <typename Kernel, typename Other>
         e.offset = load_le16(p + 1);
         e.bound = 0, e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         p += kWideScalarSize;
+        if constexpr (Gate::kLooks) {
+            if (gate.skip(e.offset)) return gate.skipped();
+        }
         return kernel(static_cast<const Element &>(e));
     }
     return other(p);
@@ -179,14 +197,20 @@ template <typename Kernel, typename Other>
 
 // The same with every descriptor read here, one instantiation for all
 // that are not short: a TLV's value, where the framing loop around it is
-// quicker for the smaller code.
-template <typename Kernel>
-[[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel) {
-    return read_element_or(p, kernel, [&](const uint8_t *&q) ZEL_INLINE {
+// quicker for the smaller code. gate sees every element's offset before
+// its kernel runs, as in read_element_or.
+template <typename Kernel, typename Gate = PassEvery>
+[[gnu::always_inline]] inline auto read_element(const uint8_t *&p, Kernel kernel,
+                                                Gate gate = {}) {
+    const auto other = [&](const uint8_t *&q) ZEL_INLINE {
         Element e;
         q = read_descriptor(q, &e);
+        if constexpr (Gate::kLooks) {
+            if (gate.skip(e.offset)) return gate.skipped();
+        }
         return kernel(static_cast<const Element &>(e));
-    });
+    };
+    return read_element_or(p, kernel, other, gate);
 }
 
 // A run of plain scalar members (see read_member), as last found in a

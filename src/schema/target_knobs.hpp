@@ -39,4 +39,14 @@ inline constexpr bool kNarrowItemPlaces = false;
 inline constexpr bool kNarrowItemPlaces = true;
 #endif
 
+#if defined(__x86_64__)
+// The encoder's framing loop keeps its entry in fewer registers when an
+// optional TLV's valid flag is tested inside each form's kernel.
+inline constexpr bool kValidFlagFirst = false;
+#else
+// The flag tested on the offset alone, before the dispatch on the form,
+// spares an absent optional TLV the dispatch.
+inline constexpr bool kValidFlagFirst = true;
+#endif
+
 }  // namespace zel::knobs

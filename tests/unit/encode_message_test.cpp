@@ -39,6 +39,19 @@ enum : uint16_t {
     kDeepFailure = 13,  // mandatory 1: u8 at 0; mandatory 2: a struct whose array is over bound
     kBytes16 = 14,      // mandatory 1: up to 65535 u8 items at 4, count16, C length field at 0
     kWords16 = 15,      // mandatory 1: up to 20000 u32 items at 4, count16, C length field at 0
+    kEveryReading = 16,  // mandatory 1: u8 at 0; then an optional TLV of each descriptor reading
+};
+
+// kEveryReading's optional TLVs, one of each way a descriptor is read, in
+// list order: a plain scalar at a one-byte offset, a short text, a scalar at
+// a two-byte offset and a descriptor read in full. Each valid flag lies just
+// before its field but the array's, which lies seven bytes before it.
+constexpr uint32_t kEveryReadingSize = 260;
+struct EveryReading {
+    bool u16_at_2 = false;     // flag at 1, TLV 0x10
+    bool text_at_5 = false;    // bound 3, flag at 4, TLV 0x11
+    bool u32_at_256 = false;   // flag at 255, TLV 0x13
+    bool array_at_16 = false;  // u8 items, bound 2, C length field at 12, flag at 9, TLV 0x12
 };
 
 // The main table holds most messages; the one in slot 1 holds kOtherTable,
@@ -103,6 +116,14 @@ struct Fixture {
             TlvList()
                 .mandatory(1, desc(var_array(ZEL_IDL_T_PLAIN_4, 4, 20000, 4, ZEL_IDL_F_COUNT16)))
                 .bytes());
+        add(kEveryReading, kEveryReadingSize,
+            TlvList()
+                .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
+                .optional(0x10, 1, desc(plain(ZEL_IDL_T_PLAIN_2, 2)))
+                .optional(0x11, 1, desc(string(5, 3)))
+                .optional(0x13, 1, desc(plain(ZEL_IDL_T_PLAIN_4, 256)))
+                .optional(0x12, 7, desc(var_array(ZEL_IDL_T_PLAIN_1, 16, 2, 4)))
+                .bytes());
         other.object();
         svc.object();
     }
@@ -139,6 +160,33 @@ Encoded encode(const zel_idl_service_object *svc, uint32_t id, const Bytes &c, u
 
 Bytes payload(const Encoded &r) { return Bytes(r.out.begin(), r.out.begin() + r.msg_len); }
 
+// kEveryReading's structure with the flags of `sent` raised. The fields of
+// an absent TLV hold what could not be sent (a text without its NUL, a count
+// above its bound), so only a TLV whose flag is tested first leaves them
+// unread.
+Bytes every_reading_struct(const EveryReading &sent) {
+    Bytes c(kEveryReadingSize, 0);
+    c[0] = 0x07;
+    c[1] = sent.u16_at_2, c[2] = 0x34, c[3] = 0x12;
+    c[4] = sent.text_at_5;
+    const char *text = sent.text_at_5 ? "ab" : "abcd";
+    for (size_t i = 0; text[i] != 0; ++i) c[5 + i] = static_cast<uint8_t>(text[i]);
+    c[9] = sent.array_at_16;
+    c[12] = sent.array_at_16 ? 2 : 9;
+    c[16] = 0xA1, c[17] = 0xA2;
+    c[255] = sent.u32_at_256, c[256] = 0x01, c[257] = 0x02, c[258] = 0x03, c[259] = 0x04;
+    return c;
+}
+
+Bytes every_reading_payload(const EveryReading &sent) {
+    Bytes p = {0x01, 0x01, 0x00, 0x07};
+    if (sent.u16_at_2) p = cat({p, {0x10, 0x02, 0x00, 0x34, 0x12}});
+    if (sent.text_at_5) p = cat({p, {0x11, 0x02, 0x00, 'a', 'b'}});
+    if (sent.u32_at_256) p = cat({p, {0x13, 0x04, 0x00, 0x01, 0x02, 0x03, 0x04}});
+    if (sent.array_at_16) p = cat({p, {0x12, 0x03, 0x00, 0x02, 0xA1, 0xA2}});
+    return p;
+}
+
 // ---------------------------------------------------------------------------
 
 struct PayloadCase {
@@ -147,6 +195,10 @@ struct PayloadCase {
     Bytes c_struct;
     Bytes payload;
 };
+
+PayloadCase every_reading(const char *name, const EveryReading &sent) {
+    return PayloadCase{name, kEveryReading, every_reading_struct(sent), every_reading_payload(sent)};
+}
 
 class Payload : public testing::TestWithParam<PayloadCase> {};
 
@@ -182,7 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"absent_leaves_no_gap", kGap, {0x00, 0x0A, 0x01, 0x0B},
                     {0x11, 0x01, 0x00, 0x0B}},
         PayloadCase{"struct_resolves_in_table_holding_message", kOtherTable, {0x42},
-                    {0x01, 0x01, 0x00, 0x42}}),
+                    {0x01, 0x01, 0x00, 0x42}},
+        every_reading("every_reading_absent", {}),
+        every_reading("every_reading_sent", {true, true, true, true}),
+        every_reading("every_reading_first_and_third_sent", {true, false, true, false}),
+        every_reading("every_reading_second_and_fourth_sent", {false, true, false, true})),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ShortCase {
