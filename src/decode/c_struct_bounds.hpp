@@ -44,23 +44,16 @@ inline bool c_range_fits(const Ctx &ctx, Off offset, std::type_identity_t<Off> s
     return offset + size <= ctx.c_size;
 }
 
-// The same for a store at an offset below 2^16 from the structure's start,
-// no longer than 2^16 bytes: the sum fits 32 bits, so the test is one 32-bit
-// compare on every target.
-template <typename Ctx>
-inline bool c_near_range_fits(const Ctx &ctx, uint32_t offset, uint32_t size) {
-    return offset + size <= ctx.c_size;
-}
-
 // The address of size bytes distance bytes before field, a place below 2^16
 // (a valid flag, a C length field); fails with ZEL_IDL_E_LENGTH first when
-// they do not lie inside the structure. Every test is a 32-bit compare.
-// Inline always: the framing loop raises valid flags through it.
+// they do not lie inside the structure. The place and the size are below
+// 2^16, so every test is a 32-bit compare on every target. Inline always:
+// the framing loop raises valid flags through it.
 template <typename Ctx>
 [[gnu::always_inline]] inline uint8_t *c_near_place_before(const Ctx &ctx, uint32_t field,
                                                            uint32_t distance, uint32_t size,
                                                            const char *check) {
-    if (field < distance || !c_near_range_fits(ctx, field - distance, size))
+    if (field < distance || !c_range_fits(ctx, field - distance, size))
         ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
     return ctx.c_lo + (field - distance);
 }
