@@ -4,6 +4,16 @@
 
 namespace zel {
 
+namespace {
+
+// Decoder walks of fewer items go member by member: reading the shape costs
+// them more than it saves.
+inline constexpr uint32_t kShapedWalkItems = 4;
+
+template <typename Ctx>
+uint32_t walk_many_items(ItemPlace item, uint32_t count, ResolvedType t, const uint8_t *at,
+                         uint32_t left, ValidFlag flag, const Ctx &ctx);
+
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
 // marker is looked at only after the first. A value rejected anywhere below
@@ -11,13 +21,20 @@ namespace zel {
 // aggregates are read; a failure before that fails the TLV, whose flag may
 // then read either way. Only such an aggregate reads the rejected flag, so
 // it clears the flag before its items: nothing rejected in an earlier TLV
-// can drop it.
-template <typename Ctx>
-uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, const uint8_t *at,
-                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
-                         const Ctx &ctx) {
+// can drop it. Where kShapes is true, a walk of many items whose list may
+// have a shape (see read_member_list) goes to walk_many_items first; a walk
+// that diagnoses takes every list member by member, to tell which member
+// failed.
+template <bool kShapes, typename Ctx>
+[[gnu::always_inline]] inline uint32_t walk_aggregates(ItemPlace first, uint32_t count,
+                                                       ResolvedType t, const uint8_t *at,
+                                                       uint32_t left, ValidFlag flag,
+                                                       const Ctx &ctx) {
+    // A list with a shape has no value checks: nothing in it is rejected.
+    if (kShapes && !Ctx::kDiagnoses && count >= kShapedWalkItems &&
+        may_have_shape(t.entry->elements))
+        return walk_many_items(first_item(first), count, t, at, left, flag, ctx);
     Wire w{at, left};
-    const ResolvedType t = resolve_struct_ref(table, struct_ref);
     const uint32_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const ValidFlag none{false, 0};
@@ -41,6 +58,61 @@ uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, c
     if (flag.present && *ctx.rejected != 0) clear_valid_flag(flag, ctx);
     if constexpr (Ctx::kDiagnoses) ctx.frame->leave_aggregate();
     return w.left;
+}
+
+// The same for a member list of shape S (see read_member_list), whose
+// members every item hands to the kernels as the list says.
+template <ListShape S, typename Ctx>
+[[gnu::always_inline]] inline void walk_shaped_items(ItemPlace item, uint32_t count,
+                                                     const MemberList &listed,
+                                                     const ResolvedType &t, Wire &wire,
+                                                     const Ctx &context) {
+    // Stores into the structure may alias anything the walk reads through a
+    // pointer: the list, the wire and the context are copies of its own.
+    const Ctx ctx = context;
+    const MemberList list = listed;
+    Wire w = wire;
+    const uint32_t stride = t.entry->c_size;
+    const ValidFlag none{false, 0};
+    for (uint32_t i = count;;) {
+        each_member<S>(list, [&](const Element &e) ZEL_INLINE {
+            read_value<Context::member>(member_field(item, e.offset), e, w, none, t.table, ctx);
+        });
+        if (--i == 0) break;
+        item = next_item(item, stride);
+    }
+    wire = w;
+}
+
+// Many items whose list may have a shape, out of line, so that the walk
+// member by member keeps its registers for itself: the shape read first,
+// and walked as such where the list has one; else member by member.
+// Returns the bytes left.
+template <typename Ctx>
+[[gnu::noinline]] uint32_t walk_many_items(ItemPlace item, uint32_t count, ResolvedType t,
+                                           const uint8_t *at, uint32_t left, ValidFlag flag,
+                                           const Ctx &ctx) {
+    const MemberList list = read_member_list(t.entry->elements);
+    return with_list_shape(
+        list,
+        [&](auto shape) ZEL_INLINE {
+            Wire w{at, left};
+            walk_shaped_items<decltype(shape)::value>(item, count, list, t, w, ctx);
+            return w.left;
+        },
+        [&] {
+            return walk_aggregates<false>(item, count, t, at, left, flag, ctx);
+        });
+}
+
+}  // namespace
+
+template <typename Ctx>
+uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, const uint8_t *at,
+                         uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
+                         const Ctx &ctx) {
+    return walk_aggregates<true>(first, count, resolve_struct_ref(table, struct_ref), at, left,
+                                 flag, ctx);
 }
 
 template uint32_t read_aggregates(ItemPlace, uint32_t, uint32_t, const uint8_t *, uint32_t,

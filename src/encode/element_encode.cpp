@@ -40,6 +40,58 @@ template <bool kRemember, typename F>
     }
 }
 
+// The same for a member list of shape S (see read_member_list), whose
+// members every item hands to the kernels as the list says.
+template <ListShape S, typename F>
+[[gnu::always_inline]] inline uint32_t walk_shaped_items(uint8_t *out_end, uint32_t room,
+                                                         const uint8_t *field, uint32_t count,
+                                                         const MemberList &listed,
+                                                         const ResolvedType &t, F *frame) {
+    // Stores to the output may alias anything read through a pointer: the
+    // list is a copy of the walk's own.
+    const MemberList list = listed;
+    const size_t stride = t.entry->c_size;
+    const uint8_t *item = field;
+    for (uint32_t left = count;;) {
+        each_member<S>(list, [&](const Element &e) ZEL_INLINE {
+            room = write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
+        });
+        if (--left == 0) return room;
+        item += stride;
+    }
+}
+
+// The walks, each out of line: each keeps its registers for itself. One
+// item, and many items member by member.
+template <typename F>
+[[gnu::noinline]] uint32_t walk_one_item(uint8_t *out_end, uint32_t room, const uint8_t *field,
+                                         uint32_t struct_ref,
+                                         const zel_idl_type_table_object *table, F *frame) {
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    return walk_items<false>(out_end, room, field, 1, t, frame);
+}
+
+template <typename F>
+[[gnu::noinline]] uint32_t walk_each_member(uint8_t *out_end, uint32_t room, const uint8_t *field,
+                                            uint32_t count, ResolvedType t, F *frame) {
+    return walk_items<true>(out_end, room, field, count, t, frame);
+}
+
+// A walk of many items whose list may have a shape: the shape read first
+// (see read_member_list), and walked as such where the list has one.
+template <typename F>
+[[gnu::noinline]] uint32_t walk_many_items(uint8_t *out_end, uint32_t room, const uint8_t *field,
+                                           uint32_t count, ResolvedType t, F *frame) {
+    const MemberList list = read_member_list(t.entry->elements);
+    return with_list_shape(
+        list,
+        [&](auto shape) ZEL_INLINE {
+            return walk_shaped_items<decltype(shape)::value>(out_end, room, field, count, list, t,
+                                                             frame);
+        },
+        [&] { return walk_each_member(out_end, room, field, count, t, frame); });
+}
+
 }  // namespace
 
 // Members resolve in the table object that holds the aggregate's type,
@@ -47,9 +99,11 @@ template <bool kRemember, typename F>
 template <typename F>
 uint32_t write_aggregates(uint8_t *out_end, uint32_t room, const uint8_t *field, uint32_t count,
                           uint32_t struct_ref, const zel_idl_type_table_object *table, F *frame) {
+    if (count == 1) return walk_one_item(out_end, room, field, struct_ref, table, frame);
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
-    if (count == 1) return walk_items<false>(out_end, room, field, count, t, frame);
-    return walk_items<true>(out_end, room, field, count, t, frame);
+    if (F::kDiagnoses || !may_have_shape(t.entry->elements))
+        return walk_each_member(out_end, room, field, count, t, frame);
+    return walk_many_items(out_end, room, field, count, t, frame);
 }
 
 template uint32_t write_aggregates(uint8_t *, uint32_t, const uint8_t *, uint32_t, uint32_t,

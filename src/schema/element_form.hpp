@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "schema/descriptor.hpp"
 #include "zel_idl.h"
@@ -313,6 +314,91 @@ template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
             }
             return hand_over(e, kernel);
         });
+    }
+}
+
+
+// The commonest member lists, as a walk of many items reads them once
+// before the first item: a run of plain scalars lying back to back (one
+// scalar is a run of one), a short text, or a run then a short text. Every
+// item then hands the same elements to the kernels, their forms constants
+// (each shape is its own instantiation of the walk), with no descriptor
+// read and no end marker looked at. Any other list is `other`, walked
+// member by member.
+enum class ListShape : uint8_t { other, run, text, run_text };
+
+struct MemberList {
+    ListShape shape = ListShape::other;
+    uint32_t run_offset = 0;
+    uint32_t run_size = 0;
+    bool text_varlen = false;  // a short text's VARLEN bit
+    uint32_t text_offset = 0;
+    uint32_t text_bound = 0;
+};
+
+// The shape of the member list at p.
+inline MemberList read_member_list(const uint8_t *p) {
+    MemberList l;
+    bool has_run = false;
+    if (is_short_scalar(p[0])) {
+        l.run_offset = p[1];
+        uint32_t end = l.run_offset;
+        do {
+            end += 1u << p[0];
+            p += kShortScalarSize;
+        } while (is_short_scalar(p[0]) && p[1] == end);
+        l.run_size = end - l.run_offset;
+        has_run = true;
+    }
+    if (is_short_text(p[0])) {
+        l.text_varlen = (p[0] & ZEL_IDL_F_VARLEN) != 0;
+        l.text_offset = p[1];
+        l.text_bound = p[2];
+        p += kShortTextSize;
+        if (p[0] == ZEL_IDL_END_OF_STRUCT) l.shape = has_run ? ListShape::run_text : ListShape::text;
+        return l;
+    }
+    if (has_run && p[0] == ZEL_IDL_END_OF_STRUCT) l.shape = ListShape::run;
+    return l;
+}
+
+// Whether the list at p may have a shape other than `other`: its first
+// member is a short scalar or a short text. One look, before a walk makes
+// the full reading.
+inline bool may_have_shape(const uint8_t *p) { return is_short_scalar(p[0]) || is_short_text(p[0]); }
+
+// walk(shape) with the list's shape as a constant, for every shape but
+// `other`; other() for that.
+template <typename Walk, typename Other>
+[[gnu::always_inline]] inline auto with_list_shape(const MemberList &l, Walk walk, Other other) {
+    using S = ListShape;
+    switch (l.shape) {
+        case S::run: return walk(std::integral_constant<S, S::run>{});
+        case S::text: return walk(std::integral_constant<S, S::text>{});
+        case S::run_text: return walk(std::integral_constant<S, S::run_text>{});
+        default: return other();
+    }
+}
+
+// kernel(member) for each member of a list of shape S, in list order.
+template <ListShape S, typename Kernel>
+[[gnu::always_inline]] inline void each_member(const MemberList &l, Kernel kernel) {
+    static_assert(S != ListShape::other);
+    if constexpr (S == ListShape::run || S == ListShape::run_text) {
+        Element e;
+        e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
+        e.offset = l.run_offset;
+        e.bound = l.run_size;
+        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        kernel(static_cast<const Element &>(e));
+    }
+    if constexpr (S == ListShape::text || S == ListShape::run_text) {
+        Element e;
+        e.flags = ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | (l.text_varlen ? ZEL_IDL_F_VARLEN : 0u);
+        e.offset = l.text_offset;
+        e.bound = l.text_bound;
+        e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
+        kernel(static_cast<const Element &>(e));
     }
 }
 
