@@ -11,8 +11,11 @@ namespace {
 inline constexpr uint32_t kShapedWalkItems = 4;
 
 template <typename Ctx>
-uint32_t walk_many_items(ItemPlace item, uint32_t count, ResolvedType t, const uint8_t *at,
-                         uint32_t left, ValidFlag flag, const Ctx &ctx);
+[[gnu::noinline]] uint32_t walk_many_items(ItemPlace item, uint32_t count,
+                                           const zel_idl_type_entry *entry, const uint8_t *at,
+                                           uint32_t left, ValidFlag flag,
+                                           const zel_idl_type_table_object *table,
+                                           const Ctx &ctx);
 
 // Every member of every item, in turn, against the table object that holds
 // the aggregate's type; the list holds at least one member, so the end
@@ -21,24 +24,19 @@ uint32_t walk_many_items(ItemPlace item, uint32_t count, ResolvedType t, const u
 // aggregates are read; a failure before that fails the TLV, whose flag may
 // then read either way. Only such an aggregate reads the rejected flag, so
 // it clears the flag before its items: nothing rejected in an earlier TLV
-// can drop it. Where kShapes is true, a walk of many items whose list may
-// have a shape (see read_member_list) goes to walk_many_items first; a walk
-// that diagnoses takes every list member by member, to tell which member
-// failed.
-template <bool kShapes, typename Ctx>
-[[gnu::always_inline]] inline uint32_t walk_aggregates(ItemPlace first, uint32_t count,
-                                                       ResolvedType t, const uint8_t *at,
-                                                       uint32_t left, ValidFlag flag,
-                                                       const Ctx &ctx) {
-    // A list with a shape has no value checks: nothing in it is rejected.
-    if (kShapes && !Ctx::kDiagnoses && count >= kShapedWalkItems &&
-        may_have_shape(t.entry->elements))
-        return walk_many_items(first_item(first), count, t, at, left, flag, ctx);
+// can drop it. Out of line, with nothing else in its body, so that the walk
+// keeps its registers for itself. Returns the bytes left.
+template <typename Ctx>
+[[gnu::noinline]] uint32_t walk_each_member(ItemPlace item, uint32_t count,
+                                            const zel_idl_type_entry *entry, const uint8_t *at,
+                                            uint32_t left, ValidFlag flag,
+                                            const zel_idl_type_table_object *table,
+                                            const Ctx &ctx) {
+    const ResolvedType t{table, entry};
     Wire w{at, left};
     const uint32_t stride = t.entry->c_size;
     const uint8_t *const elements = t.entry->elements;
     const ValidFlag none{false, 0};
-    ItemPlace item = first_item(first);
     const uint8_t *member = elements;
     MemberMemo memo;
     const bool fills = count > 1;
@@ -84,14 +82,15 @@ template <ListShape S, typename Ctx>
     wire = w;
 }
 
-// Many items whose list may have a shape, out of line, so that the walk
-// member by member keeps its registers for itself: the shape read first,
-// and walked as such where the list has one; else member by member.
-// Returns the bytes left.
+// Many items whose list may have a shape, out of line like the walk member
+// by member: the shape read first, and walked as such where the list has
+// one; else member by member. A list with a shape has no value checks:
+// nothing in it is rejected. Returns the bytes left.
 template <typename Ctx>
-[[gnu::noinline]] uint32_t walk_many_items(ItemPlace item, uint32_t count, ResolvedType t,
-                                           const uint8_t *at, uint32_t left, ValidFlag flag,
-                                           const Ctx &ctx) {
+uint32_t walk_many_items(ItemPlace item, uint32_t count, const zel_idl_type_entry *entry,
+                         const uint8_t *at, uint32_t left, ValidFlag flag,
+                         const zel_idl_type_table_object *table, const Ctx &ctx) {
+    const ResolvedType t{table, entry};
     const MemberList list = read_member_list(t.entry->elements);
     return with_list_shape(
         list,
@@ -100,19 +99,24 @@ template <typename Ctx>
             walk_shaped_items<decltype(shape)::value>(item, count, list, t, w, ctx);
             return w.left;
         },
-        [&] {
-            return walk_aggregates<false>(item, count, t, at, left, flag, ctx);
-        });
+        [&] { return walk_each_member(item, count, entry, at, left, flag, table, ctx); });
 }
 
 }  // namespace
 
+// The type resolved and the walk chosen: a walk of many items whose list
+// may have a shape (see read_member_list) goes to walk_many_items, any
+// other member by member; a walk that diagnoses takes every list member by
+// member, to tell which member failed.
 template <typename Ctx>
 uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, const uint8_t *at,
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
                          const Ctx &ctx) {
-    return walk_aggregates<true>(first, count, resolve_struct_ref(table, struct_ref), at, left,
-                                 flag, ctx);
+    const ResolvedType t = resolve_struct_ref(table, struct_ref);
+    const ItemPlace item = first_item(first);
+    if (!Ctx::kDiagnoses && count >= kShapedWalkItems && may_have_shape(t.entry->elements))
+        return walk_many_items(item, count, t.entry, at, left, flag, t.table, ctx);
+    return walk_each_member(item, count, t.entry, at, left, flag, t.table, ctx);
 }
 
 template uint32_t read_aggregates(ItemPlace, uint32_t, uint32_t, const uint8_t *, uint32_t,
