@@ -1,5 +1,7 @@
 #include "decode/element_decode.hpp"
 
+#include <algorithm>
+
 #include "diag/diag_frame.hpp"
 
 namespace zel {
@@ -58,10 +60,23 @@ template <typename Ctx>
     return w.left;
 }
 
+// The most bytes past its item's start that a member of a shaped list
+// stores: a run's bytes, a text's bound and its NUL. Any other form never
+// counts as held.
+inline uint64_t member_reach(const Element &e) {
+    switch (e.items()) {
+        case Items::plain:
+            return e.offset + (uint64_t{e.is_array() ? e.bound : 1u} << e.type());
+        case Items::text: return uint64_t{e.offset} + e.bound + 1;
+        default: return ~uint64_t{0};
+    }
+}
+
 // The same for a member list of shape S (see read_member_list), whose
-// members every item hands to the kernels as the list says.
-template <ListShape S, typename Ctx>
-[[gnu::always_inline]] inline void walk_shaped_items(ItemPlace item, uint32_t count,
+// members every item hands to the kernels as the list says; items of a
+// place type Item (an ItemPlace, or one proven to hold its stores).
+template <ListShape S, typename Item, typename Ctx>
+[[gnu::always_inline]] inline void walk_shaped_items(Item item, uint32_t count,
                                                      const MemberList &listed,
                                                      const ResolvedType &t, Wire &wire,
                                                      const Ctx &context) {
@@ -85,7 +100,9 @@ template <ListShape S, typename Ctx>
 // Many items whose list may have a shape, out of line like the walk member
 // by member: the shape read first, and walked as such where the list has
 // one; else member by member. A list with a shape has no value checks:
-// nothing in it is rejected. Returns the bytes left.
+// nothing in it is rejected. Where the last item holds the list's largest
+// stores, so does every item, and the walk tests no place. Returns the
+// bytes left.
 template <typename Ctx>
 uint32_t walk_many_items(ItemPlace item, uint32_t count, const zel_idl_type_entry *entry,
                          const uint8_t *at, uint32_t left, ValidFlag flag,
@@ -95,8 +112,17 @@ uint32_t walk_many_items(ItemPlace item, uint32_t count, const zel_idl_type_entr
     return with_list_shape(
         list,
         [&](auto shape) ZEL_INLINE {
+            constexpr ListShape S = decltype(shape)::value;
+            uint64_t reach = 0;
+            each_member<S>(list, [&](const Element &e) ZEL_INLINE {
+                reach = std::max(reach, member_reach(e));
+            });
             Wire w{at, left};
-            walk_shaped_items<decltype(shape)::value>(item, count, list, t, w, ctx);
+            if (items_hold(ctx, item, count, t.entry->c_size, reach)) {
+                walk_shaped_items<S>(ProvenItem<ItemPlace>{item}, count, list, t, w, ctx);
+            } else {
+                walk_shaped_items<S>(item, count, list, t, w, ctx);
+            }
             return w.left;
         },
         [&] { return walk_each_member(item, count, entry, at, left, flag, table, ctx); });

@@ -126,6 +126,68 @@ inline uint8_t *c_place(const Ctx &ctx, NarrowField f, uint32_t size, const char
     return ctx.c_lo + f.item.base + f.offset;
 }
 
+// ---- Items proven to lie inside the structure.
+
+// An item that a walk has proven, before its first item, to hold every
+// store its member list can make, for this item and every later one: the
+// largest reach of the list's stores from the last item's start lies
+// inside the structure. Its members' stores need no test, and the next
+// item no cap or test; every other use of a place is the item's own.
+template <typename Item>
+struct ProvenItem {
+    Item item;
+};
+
+template <typename Field>
+struct ProvenField {
+    Field field;
+    ProvenField operator+(uint32_t size) const { return {field + size}; }
+};
+
+// Whether count items from first, stride bytes apart, each holding stores
+// up to reach bytes from its start, lie inside the structure. count is
+// below 2^16, stride and reach below 2^32: the sums are 64-bit and cannot
+// wrap, first being capped (WideItem) or inside (NarrowItem).
+template <typename Ctx>
+inline bool items_hold(const Ctx &ctx, WideItem first, uint32_t count, uint32_t stride,
+                       uint64_t reach) {
+    return first + uint64_t{count - 1} * stride + reach <= ctx.c_size;
+}
+template <typename Ctx>
+inline bool items_hold(const Ctx &, NarrowItem first, uint32_t count, uint32_t stride,
+                       uint64_t reach) {
+    return uint64_t{count - 1} * stride + reach < first.room;
+}
+
+template <typename Item>
+inline ProvenField<decltype(member_field(Item{}, 0))> member_field(ProvenItem<Item> p,
+                                                                   uint32_t offset) {
+    return {member_field(p.item, offset)};
+}
+inline ProvenItem<WideItem> next_item(ProvenItem<WideItem> p, uint32_t stride) {
+    return {p.item + stride};
+}
+// The next item's start is at most the last one's, inside; its room at least 1.
+inline ProvenItem<NarrowItem> next_item(ProvenItem<NarrowItem> p, uint32_t stride) {
+    return {{p.item.base + stride, p.item.room - stride}};
+}
+
+// Other uses of a proven member's place are those of its field.
+template <typename Ctx, typename Field>
+inline ItemPlace item_place(const Ctx &ctx, ProvenField<Field> f) {
+    return item_place(ctx, f.field);
+}
+
+// A proven member's store: its address, untested.
+template <typename Ctx>
+inline uint8_t *c_place(const Ctx &ctx, ProvenField<WideItem> f, uint32_t, const char *) {
+    return ctx.c_lo + f.field;
+}
+template <typename Ctx>
+inline uint8_t *c_place(const Ctx &ctx, ProvenField<NarrowField> f, uint32_t, const char *) {
+    return ctx.c_lo + f.field.item.base + f.field.offset;
+}
+
 // The address of size bytes distance bytes before field (a C length field),
 // failing first when they do not lie inside the structure.
 template <typename Ctx, typename Off>
@@ -160,6 +222,13 @@ template <typename Ctx>
         at = ctx.c_size - (back - item.base);
     }
     return ctx.c_lo + at;
+}
+
+template <typename Ctx, typename Field>
+[[gnu::always_inline]] inline uint8_t *c_place_before(const Ctx &ctx, ProvenField<Field> f,
+                                                      uint32_t distance, uint32_t size,
+                                                      const char *check) {
+    return c_place_before(ctx, f.field, distance, size, check);
 }
 
 }  // namespace zel

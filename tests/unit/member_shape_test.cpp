@@ -59,7 +59,8 @@ const List kLists[] = {
 };
 
 // Message 1 of each list's service holds the whole structure; message 2
-// stops 3 bytes into item 4, so that the decoder's place test fails there.
+// stops 3 bytes into item 4, so that the decoder's place test fails there,
+// or wherever the test says.
 constexpr uint16_t kWhole = 1, kCut = 2;
 constexpr uint32_t kCutSize = AT(Msg, items) + 4 * sizeof(Item) + 3;
 
@@ -68,7 +69,7 @@ struct Tables {
     Service svc{6, tt};
     const zel_idl_service_object *service = nullptr;
 
-    explicit Tables(const List &list) {
+    explicit Tables(const List &list, uint32_t cut_size = kCutSize) {
         Bytes elements;
         for (const Bytes &m : list.members) elements.insert(elements.end(), m.begin(), m.end());
         elements.push_back(ZEL_IDL_END_OF_STRUCT);
@@ -78,7 +79,7 @@ struct Tables {
                                                                kItems, AT(Msg, items))))
                                .bytes();
         svc.message(0, kWhole, 0, tt.add_message(sizeof(Msg), tlvs), 512);
-        svc.message(0, kCut, 0, tt.add_message(kCutSize, tlvs), 512);
+        svc.message(0, kCut, 0, tt.add_message(cut_size, tlvs), 512);
         service = svc.object();
     }
 };
@@ -197,6 +198,56 @@ TEST_P(MemberShape, DecodesChangedPayloadsAsMemberByMember) {
             const uint8_t *tail = reinterpret_cast<const uint8_t *>(&x) + c_len;
             for (size_t i = 0; i < sizeof x - c_len; ++i) {
                 ASSERT_EQ(tail[i], 0x5C) << "a byte past the structure was written";
+            }
+        }
+    }
+}
+
+// Structures that end anywhere from inside the next-to-last item to past
+// the last, around the place where the last item holds the list's largest
+// stores: a walk that proves every place once must decode exactly as the
+// one that tests each store, write nothing past the structure, and succeed
+// wherever the whole last item fits.
+TEST_P(MemberShape, DecodesIntoStructuresEndingInTheLastItems) {
+    if (!GetParam().round_trips) GTEST_SKIP() << "decoded as its bound of characters";
+    std::mt19937 rng(31);
+    const uint32_t label_end = AT(Item, label) + sizeof(Item::label);
+    for (uint32_t c_len = AT(Msg, items) + (kItems - 2) * sizeof(Item) + 5; c_len <= sizeof(Msg);
+         ++c_len) {
+        Tables cut{GetParam(), c_len};
+        for (int round = 0; round < 12; ++round) {
+            Msg m = random_message(rng, kItems);
+            for (Item &it : m.items) it.label[5] = 0;
+            // The last item's text full, short or empty.
+            const uint32_t chars = round % 3 == 0 ? 5 : static_cast<uint32_t>(round % 3 - 1) * 2;
+            std::memset(m.items[kItems - 1].label, 0, sizeof(Item::label));
+            std::memset(m.items[kItems - 1].label, 'q', chars);
+            std::vector<uint8_t> p(512);
+            uint32_t len = 0;
+            ASSERT_EQ(
+                zel_idl_message_encode(cut.service, 0, kWhole, &m, sizeof m, p.data(), 512, &len),
+                ZEL_IDL_OK);
+            Msg x, y;
+            std::memset(&x, 0x5C, sizeof x);
+            std::memset(&y, 0x5C, sizeof y);
+            zel_idl_diag d;
+            const int32_t plain =
+                zel_idl_message_decode(cut.service, 0, kCut, p.data(), len, &x, c_len);
+            ASSERT_EQ(
+                zel_idl_message_decode_diag(cut.service, 0, kCut, p.data(), len, &y, c_len, &d),
+                plain)
+                << "structure of " << c_len << " bytes, round " << round;
+            const uint8_t *tail = reinterpret_cast<const uint8_t *>(&x) + c_len;
+            for (size_t i = 0; i < sizeof x - c_len; ++i) {
+                ASSERT_EQ(tail[i], 0x5C) << "a byte past the structure was written";
+            }
+            // Every member lies inside the structure when the last item's
+            // furthest store does; a text that is sent stores its NUL.
+            if (c_len >= AT(Msg, items) + (kItems - 1) * sizeof(Item) + label_end) {
+                ASSERT_EQ(plain, ZEL_IDL_OK) << "structure of " << c_len << " bytes";
+            }
+            if (plain == ZEL_IDL_OK) {
+                ASSERT_EQ(std::memcmp(&x, &y, c_len), 0) << "structure of " << c_len << " bytes";
             }
         }
     }
