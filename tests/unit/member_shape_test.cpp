@@ -209,7 +209,6 @@ TEST_P(MemberShape, DecodesChangedPayloadsAsMemberByMember) {
 // one that tests each store, write nothing past the structure, and succeed
 // wherever the whole last item fits.
 TEST_P(MemberShape, DecodesIntoStructuresEndingInTheLastItems) {
-    if (!GetParam().round_trips) GTEST_SKIP() << "decoded as its bound of characters";
     std::mt19937 rng(31);
     const uint32_t label_end = AT(Item, label) + sizeof(Item::label);
     for (uint32_t c_len = AT(Msg, items) + (kItems - 2) * sizeof(Item) + 5; c_len <= sizeof(Msg);
@@ -242,8 +241,10 @@ TEST_P(MemberShape, DecodesIntoStructuresEndingInTheLastItems) {
                 ASSERT_EQ(tail[i], 0x5C) << "a byte past the structure was written";
             }
             // Every member lies inside the structure when the last item's
-            // furthest store does; a text that is sent stores its NUL.
-            if (c_len >= AT(Msg, items) + (kItems - 1) * sizeof(Item) + label_end) {
+            // furthest store does; a text that is sent stores its NUL. (A
+            // fixed text's payload does not decode back.)
+            if (GetParam().round_trips &&
+                c_len >= AT(Msg, items) + (kItems - 1) * sizeof(Item) + label_end) {
                 ASSERT_EQ(plain, ZEL_IDL_OK) << "structure of " << c_len << " bytes";
             }
             if (plain == ZEL_IDL_OK) {
