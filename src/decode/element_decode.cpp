@@ -1,7 +1,5 @@
 #include "decode/element_decode.hpp"
 
-#include <algorithm>
-
 #include "diag/diag_frame.hpp"
 
 namespace zel {
@@ -122,7 +120,8 @@ uint32_t walk_many_items(ItemPlace item, uint32_t count, const zel_idl_type_entr
             prefixed.text_varlen = true;
             uint64_t reach = 0;
             each_member<S>(prefixed, [&](const Element &e) ZEL_INLINE {
-                reach = std::max(reach, member_reach(e));
+                const uint64_t r = member_reach(e);
+                if (r > reach) reach = r;
             });
             Wire w{at, left};
             if (items_hold(ctx, item, count, t.entry->c_size, reach)) {
