@@ -2,16 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "decode/c_struct_bounds.hpp"
+#include "schema/target_knobs.hpp"
 
 namespace zel {
 
 // Where an element's valid flag lies, for the top-level value of an
-// optional TLV (tlv_mode above 0); the offset is already bounds-tested.
+// optional TLV (tlv_mode above 0); the offset is already bounds-tested,
+// and held as a TLV's top-level places are.
 struct ValidFlag {
     bool present;
-    uint64_t offset;
+    std::conditional_t<knobs::kNarrowTopLevelPlaces, uint32_t, uint64_t> offset;
 };
 
 // The optional TLV's flag is raised before anything of the value is read,
@@ -22,7 +25,8 @@ inline ValidFlag raise_valid_flag(int32_t tlv_mode, Off field, const Ctx &ctx) {
     constexpr const char *outside = "valid flag lies outside the C structure";
     const Off offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
     *c_place(ctx, offset, 1, outside) = 1;
-    return ValidFlag{true, offset};
+    // The offset lies inside the structure, whose size has 32 bits.
+    return ValidFlag{true, static_cast<decltype(ValidFlag::offset)>(offset)};
 }
 
 template <typename Ctx>
