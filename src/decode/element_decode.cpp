@@ -145,10 +145,10 @@ uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, c
                          uint32_t left, ValidFlag flag, const zel_idl_type_table_object *table,
                          const Ctx &ctx) {
     const ResolvedType t = resolve_struct_ref(table, struct_ref);
-    const ItemPlace item = first_item(first);
+    first = first_item(first);  // in place: a copied pair of words would pass through memory
     if (!Ctx::kDiagnoses && count >= kShapedWalkItems && may_have_shape(t.entry->elements))
-        return walk_many_items(item, count, t.entry, at, left, flag, t.table, ctx);
-    return walk_each_member(item, count, t.entry, at, left, flag, t.table, ctx);
+        return walk_many_items(first, count, t.entry, at, left, flag, t.table, ctx);
+    return walk_each_member(first, count, t.entry, at, left, flag, t.table, ctx);
 }
 
 template uint32_t read_aggregates(ItemPlace, uint32_t, uint32_t, const uint8_t *, uint32_t,
