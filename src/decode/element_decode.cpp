@@ -59,14 +59,14 @@ template <typename Ctx>
 }
 
 // The most bytes past its item's start that a member of a shaped list
-// stores: a run's bytes, a text's bound and its NUL. Any other form never
-// counts as held.
+// stores: a run's bytes, a text's bound and its NUL. Any other form reaches
+// far outside every structure, so that it never counts as held.
 inline uint64_t member_reach(const Element &e) {
     switch (e.items()) {
         case Items::plain:
             return e.offset + (uint64_t{e.is_array() ? e.bound : 1u} << e.type());
         case Items::text: return uint64_t{e.offset} + e.bound + 1;
-        default: return ~uint64_t{0};
+        default: return kFarOutside;
     }
 }
 

@@ -138,16 +138,19 @@ struct ProvenItem {
     Item item;
 };
 
+// A place past a proven member's (a wide text's terminator) is tested as
+// any other: only the list's own stores are proven.
 template <typename Field>
 struct ProvenField {
     Field field;
-    ProvenField operator+(uint32_t size) const { return {field + size}; }
+    Field operator+(uint32_t size) const { return field + size; }
 };
 
 // Whether count items from first, stride bytes apart, each holding stores
-// up to reach bytes from its start, lie inside the structure. count is
-// below 2^16, stride and reach below 2^32: the sums are 64-bit and cannot
-// wrap, first being capped (WideItem) or inside (NarrowItem).
+// up to reach bytes from its start, lie inside the structure. count is at
+// least 1 and below 2^16, stride below 2^32 and reach at most kFarOutside:
+// the sums are 64-bit and cannot wrap, first being capped (WideItem) or
+// inside (NarrowItem).
 template <typename Ctx>
 inline bool items_hold(const Ctx &ctx, WideItem first, uint32_t count, uint32_t stride,
                        uint64_t reach) {
