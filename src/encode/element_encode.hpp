@@ -74,7 +74,8 @@ template <Room R = Room::tested, typename F>
 [[gnu::always_inline]] inline uint32_t put_prefix(uint8_t *out_end, uint32_t room,
                                                   uint32_t width, uint32_t count,
                                                   F *frame) {
-    if (R == Room::tested && room < width) frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
+    if (R == Room::tested && room < width)
+        frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
     uint8_t *out = out_end - room;
     out[0] = static_cast<uint8_t>(count);
     if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);

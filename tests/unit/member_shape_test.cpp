@@ -268,8 +268,8 @@ TEST(MemberShapeFailure, AtAnItemInTheMiddle) {
 // its largest items writes without testing the room, its copies and
 // search chosen once for the walk; one byte less and it tests as it goes.
 struct SizedList {
-    uint32_t run;    // bytes of back-to-back scalars, 0 for none
-    int32_t bound;   // the text's bound, -1 for no text
+    uint32_t run;   // bytes of back-to-back scalars, 0 for none
+    int32_t bound;  // the text's bound, -1 for no text
 };
 
 const SizedList kSizedLists[] = {
@@ -302,11 +302,8 @@ TEST(MemberShapeSizes, EveryRunAndBoundAsMemberByMember) {
         const uint32_t item = tt.add_type(stride, elements);
         const uint32_t c_size = 4 + kCount * stride;
         Service svc{6, tt};
-        svc.message(0, 1, 0,
-                    tt.add_message(c_size, TlvList()
-                                               .mandatory(1, desc(struct_array(4, struct_ref(0, item),
-                                                                               kCount, 4)))
-                                               .bytes()));
+        const Bytes array = desc(struct_array(4, struct_ref(0, item), kCount, 4));
+        svc.message(0, 1, 0, tt.add_message(c_size, TlvList().mandatory(1, array).bytes()));
         const zel_idl_service_object *service = svc.object();
         const uint32_t largest = c.run + (c.bound < 0 ? 0 : 1 + static_cast<uint32_t>(c.bound));
         const std::string name = "run " + std::to_string(c.run) + ", bound " +
@@ -331,7 +328,8 @@ TEST(MemberShapeSizes, EveryRunAndBoundAsMemberByMember) {
             uint32_t full_len = 0;
             zel_idl_diag d;
             const int32_t status =
-                zel_idl_message_encode(service, 0, 1, m.data(), c_size, full.data(), most, &full_len);
+                zel_idl_message_encode(service, 0, 1, m.data(), c_size, full.data(), most,
+                                       &full_len);
             // Texts at their bound in the first rounds: every item at its
             // largest, which fills the room exactly.
             if (round < 4) {
@@ -359,8 +357,9 @@ TEST(MemberShapeSizes, EveryRunAndBoundAsMemberByMember) {
             }
             if (status != ZEL_IDL_OK) continue;
             Bytes x(c_size, 0x5C), y(c_size, 0x5C);
-            ASSERT_EQ(zel_idl_message_decode(service, 0, 1, full.data(), full_len, x.data(), c_size),
-                      ZEL_IDL_OK)
+            ASSERT_EQ(
+                zel_idl_message_decode(service, 0, 1, full.data(), full_len, x.data(), c_size),
+                ZEL_IDL_OK)
                 << name;
             ASSERT_EQ(zel_idl_message_decode_diag(service, 0, 1, full.data(), full_len, y.data(),
                                                   c_size, &d),
