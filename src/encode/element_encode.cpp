@@ -12,6 +12,10 @@ namespace {
 // choosing the paths costs them more than it saves.
 inline constexpr uint32_t kProvenWalkItems = 4;
 
+// What the choice of a proven walk gives where no range holds the sizes:
+// no room left is as large.
+inline constexpr uint64_t kNotWalked = UINT64_MAX;
+
 // The count aggregates of type t at field, every member of every item, in
 // list order: the list holds at least one member, so the end marker is
 // looked at only after the first. Items after the first take the runs and
@@ -79,29 +83,27 @@ template <ListShape S, typename F>
                                                    const MemberList &list, const ResolvedType &t,
                                                    F *frame) {
     if (count >= kProvenWalkItems && uint64_t{count} * list.largest_wire_item() <= room) {
-        uint32_t left = 0;
+        // The room left, in 64 bits, or kNotWalked.
+        const auto none = [] { return kNotWalked; };
         const auto with_run = [&](auto run) ZEL_INLINE {
             const auto with_text = [&](auto text) ZEL_INLINE {
-                left = walk_shaped_items<S, Room::proven, decltype(run)::value,
-                                         decltype(text)::value>(out_end, room, field, count, list,
-                                                                t, frame);
-                return true;
+                return uint64_t{walk_shaped_items<S, Room::proven, decltype(run)::value,
+                                                  decltype(text)::value>(out_end, room, field,
+                                                                         count, list, t, frame)};
             };
             if constexpr (S == ListShape::run) {
                 return with_text(std::integral_constant<SizeRange, kAnySize>{});
             } else {
-                return with_size_range<kTextSearchPaths>(list.text_bound, with_text,
-                                                         [] { return false; });
+                return with_size_range<kTextSearchPaths>(list.text_bound, with_text, none);
             }
         };
-        bool walked;
+        uint64_t left;
         if constexpr (S == ListShape::text) {
-            walked = with_run(std::integral_constant<SizeRange, kAnySize>{});
+            left = with_run(std::integral_constant<SizeRange, kAnySize>{});
         } else {
-            walked = with_size_range<kCopyShortPaths>(list.run_size, with_run,
-                                                      [] { return false; });
+            left = with_size_range<kCopyShortPaths>(list.run_size, with_run, none);
         }
-        if (walked) return left;
+        if (left != kNotWalked) return static_cast<uint32_t>(left);
     }
     return walk_shaped_items<S, Room::tested, kAnySize, kAnySize>(out_end, room, field, count,
                                                                   list, t, frame);
