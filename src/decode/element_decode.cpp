@@ -111,23 +111,16 @@ uint32_t walk_many_items(ItemPlace item, uint32_t count, const zel_idl_type_entr
         list,
         [&](auto shape) ZEL_INLINE {
             constexpr ListShape S = decltype(shape)::value;
-            // A text without its prefix is refused by the verifier: such a
-            // list goes member by member, and every other walks with the
-            // prefix a constant.
-            if (S != ListShape::run && !list.text_varlen)
-                return walk_each_member(item, count, entry, at, left, flag, table, ctx);
-            MemberList prefixed = list;
-            prefixed.text_varlen = true;
             uint64_t reach = 0;
-            each_member<S>(prefixed, [&](const Element &e) ZEL_INLINE {
+            each_member<S>(list, [&](const Element &e) ZEL_INLINE {
                 const uint64_t r = member_reach(e);
                 if (r > reach) reach = r;
             });
             Wire w{at, left};
             if (items_hold(ctx, item, count, t.entry->c_size, reach)) {
-                walk_shaped_items<S>(ProvenItem<ItemPlace>{item}, count, prefixed, t, w, ctx);
+                walk_shaped_items<S>(ProvenItem<ItemPlace>{item}, count, list, t, w, ctx);
             } else {
-                walk_shaped_items<S>(item, count, prefixed, t, w, ctx);
+                walk_shaped_items<S>(item, count, list, t, w, ctx);
             }
             return w.left;
         },

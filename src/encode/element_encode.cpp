@@ -8,6 +8,14 @@ namespace zel {
 
 namespace {
 
+// Shaped walks of fewer items test the room item by item: proving it and
+// choosing the paths costs them more than it saves.
+inline constexpr uint32_t kProvenWalkItems = 4;
+
+// What the choice of a proven walk gives where no range holds the sizes:
+// no room left is as large.
+inline constexpr uint64_t kNotWalked = UINT64_MAX;
+
 // The count aggregates of type t at field, every member of every item, in
 // list order: the list holds at least one member, so the end marker is
 // looked at only after the first. Items after the first take the runs and
@@ -41,8 +49,10 @@ template <bool kRemember, typename F>
 }
 
 // The same for a member list of shape S (see read_member_list), whose
-// members every item hands to the kernels as the list says.
-template <ListShape S, typename F>
+// members every item hands to the kernels as the list says. With R proven,
+// the room holds every item at its largest; kRun and kText are what the
+// walk knows of the run's size and the text's bound (see each_member).
+template <ListShape S, Room R, SizeRange kRun, SizeRange kText, typename F>
 [[gnu::always_inline]] inline uint32_t walk_shaped_items(uint8_t *out_end, uint32_t room,
                                                          const uint8_t *field, uint32_t count,
                                                          const MemberList &listed,
@@ -53,12 +63,50 @@ template <ListShape S, typename F>
     const size_t stride = t.entry->c_size;
     const uint8_t *item = field;
     for (uint32_t left = count;;) {
-        each_member<S>(list, [&](const Element &e) ZEL_INLINE {
-            room = write_value<Context::member>(out_end, room, item + e.offset, e, t.table, frame);
+        each_member<S, kRun, kText>(list, [&](const Element &e) ZEL_INLINE {
+            room = write_value<Context::member, R>(out_end, room, item + e.offset, e, t.table,
+                                                   frame);
         });
         if (--left == 0) return room;
         item += stride;
     }
+}
+
+// A shaped walk of many items: where the room holds every item at its
+// largest, no room test can fail, so the kernels make none, and the run's
+// copy and the text's search take the paths of their sizes, chosen here
+// once for all items; else, or for sizes of no such path, the kernels test
+// the room and the sizes item by item.
+template <ListShape S, typename F>
+[[gnu::always_inline]] inline uint32_t walk_shaped(uint8_t *out_end, uint32_t room,
+                                                   const uint8_t *field, uint32_t count,
+                                                   const MemberList &list, const ResolvedType &t,
+                                                   F *frame) {
+    if (count >= kProvenWalkItems && uint64_t{count} * list.largest_wire_item() <= room) {
+        // The room left, in 64 bits, or kNotWalked.
+        const auto none = [] { return kNotWalked; };
+        const auto with_run = [&](auto run) ZEL_INLINE {
+            const auto with_text = [&](auto text) ZEL_INLINE {
+                return uint64_t{walk_shaped_items<S, Room::proven, decltype(run)::value,
+                                                  decltype(text)::value>(out_end, room, field,
+                                                                         count, list, t, frame)};
+            };
+            if constexpr (S == ListShape::run) {
+                return with_text(std::integral_constant<SizeRange, kAnySize>{});
+            } else {
+                return with_size_range<kTextSearchPaths>(list.text_bound, with_text, none);
+            }
+        };
+        uint64_t left;
+        if constexpr (S == ListShape::text) {
+            left = with_run(std::integral_constant<SizeRange, kAnySize>{});
+        } else {
+            left = with_size_range<kCopyShortPaths>(list.run_size, with_run, none);
+        }
+        if (left != kNotWalked) return static_cast<uint32_t>(left);
+    }
+    return walk_shaped_items<S, Room::tested, kAnySize, kAnySize>(out_end, room, field, count,
+                                                                  list, t, frame);
 }
 
 // The walks, each out of line: each keeps its registers for itself. One
@@ -86,8 +134,8 @@ template <typename F>
     return with_list_shape(
         list,
         [&](auto shape) ZEL_INLINE {
-            return walk_shaped_items<decltype(shape)::value>(out_end, room, field, count, list, t,
-                                                             frame);
+            return walk_shaped<decltype(shape)::value>(out_end, room, field, count, list, t,
+                                                       frame);
         },
         [&] { return walk_each_member(out_end, room, field, count, t, frame); });
 }

@@ -31,6 +31,10 @@ inline constexpr int32_t kMemberMode = -1;
 
 inline constexpr uint32_t kEnumCSize = 4;
 
+// Whether a kernel tests the room before it writes: a walk that has proven
+// room for the largest items it can meet tells its kernels they need not.
+enum class Room : uint8_t { tested, proven };
+
 // The count aggregates (at least one) at field whose type struct_ref names
 // in table, item after item, at out_end - room; returns the room left.
 template <typename F>
@@ -66,11 +70,12 @@ template <typename F>
 
 // The count as a little-endian prefix of width 1, 2 or 4; counts have at
 // most 16 bits, so the 4-byte form's upper half is 0.
-template <typename F>
+template <Room R = Room::tested, typename F>
 [[gnu::always_inline]] inline uint32_t put_prefix(uint8_t *out_end, uint32_t room,
                                                   uint32_t width, uint32_t count,
                                                   F *frame) {
-    if (room < width) frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
+    if (R == Room::tested && room < width)
+        frame->fail(ZEL_IDL_E_LENGTH, "no room for the length prefix");
     uint8_t *out = out_end - room;
     out[0] = static_cast<uint8_t>(count);
     if (width >= 2) out[1] = static_cast<uint8_t>(count >> 8);
@@ -79,12 +84,12 @@ template <typename F>
 }
 
 // Plain items (and a wide text's units) travel as they lie: one copy.
-template <typename F>
+template <Room R, typename F>
 [[gnu::always_inline]] inline uint32_t put_plain(uint8_t *out_end, uint32_t room,
                                                  const uint8_t *field, const Element &e,
                                                  uint32_t count, F *frame) {
     const uint32_t n = count << e.type();
-    if (n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
+    if (R == Room::tested && n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
     if (!e.is_array()) {
         copy_plain_item(out_end - room, field, e.type());
     } else {
@@ -95,13 +100,13 @@ template <typename F>
 
 // Enums are 32-bit in C and cut to their low byte or bytes on the wire,
 // with no range check.
-template <typename F>
+template <Room R, typename F>
 [[gnu::always_inline]] inline uint32_t put_enums(uint8_t *out_end, uint32_t room,
                                                  const uint8_t *field, const Element &e,
                                                  uint32_t count, F *frame) {
     const uint32_t shift = e.wire_shift();
     const uint32_t n = count << shift;
-    if (n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
+    if (R == Room::tested && n > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the items");
     uint8_t *out = out_end - room;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t v = load_u32(field + kEnumCSize * static_cast<size_t>(i));
@@ -134,8 +139,9 @@ template <typename F>
 }  // namespace encode_kernel
 
 // The value of element e at field, in context C, at out_end - room (after
-// a TLV's reserved header); returns the room left.
-template <Context C, typename F>
+// a TLV's reserved header); returns the room left. With R proven, the
+// caller has made sure the value fits, whatever its count.
+template <Context C, Room R = Room::tested, typename F>
 [[gnu::always_inline]] inline uint32_t write_value(uint8_t *out_end, uint32_t room,
                                                    const uint8_t *field, const Element &e,
                                                    const zel_idl_type_table_object *table,
@@ -144,20 +150,21 @@ template <Context C, typename F>
     if constexpr (F::kDiagnoses) frame->at_output(room);
     const uint32_t count = count_of(e, field, frame);
     const uint32_t width = e.prefix_width_in<C>();
-    if (width != 0) room = put_prefix(out_end, room, width, count, frame);
+    if (width != 0) room = put_prefix<R>(out_end, room, width, count, frame);
     // The count half of a split array ends with its prefix; a text's only
     // where it has one.
     if (e.split_count() && (width != 0 || e.items() != Items::text)) return room;
     switch (e.items()) {
         case Items::plain:
         case Items::wide_text:
-            room = put_plain(out_end, room, field, e, count, frame);
+            room = put_plain<R>(out_end, room, field, e, count, frame);
             break;
         case Items::enum_items:
-            room = put_enums(out_end, room, field, e, count, frame);
+            room = put_enums<R>(out_end, room, field, e, count, frame);
             break;
         case Items::text:
-            if (count > room) frame->fail(ZEL_IDL_E_LENGTH, "no room for the text");
+            if (R == Room::tested && count > room)
+                frame->fail(ZEL_IDL_E_LENGTH, "no room for the text");
             copy_short(out_end - room, field, count);
             return room - count;
         case Items::aggregate:

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "schema/descriptor.hpp"
+#include "schema/size_range.hpp"
 #include "zel_idl.h"
 
 // Kernels are handed to read_element() as lambdas, which must inline into
@@ -320,20 +321,24 @@ template <bool kOneByOne = false, bool kRemember = true, typename Kernel>
 
 // The commonest member lists, as a walk of many items reads them once
 // before the first item: a run of plain scalars lying back to back (one
-// scalar is a run of one), a short text, or a run then a short text. Every
-// item then hands the same elements to the kernels, their forms constants
-// (each shape is its own instantiation of the walk), with no descriptor
-// read and no end marker looked at. Any other list is `other`, walked
-// member by member.
+// scalar is a run of one), a short text with its length prefix, or a run
+// then such a text. Every item then hands the same elements to the
+// kernels, their forms constants (each shape is its own instantiation of
+// the walk), with no descriptor read and no end marker looked at. Any
+// other list is `other`, walked member by member.
 enum class ListShape : uint8_t { other, run, text, run_text };
 
 struct MemberList {
     ListShape shape = ListShape::other;
     uint32_t run_offset = 0;
     uint32_t run_size = 0;
-    bool text_varlen = false;  // a short text's VARLEN bit
     uint32_t text_offset = 0;
     uint32_t text_bound = 0;
+    // The most bytes one item of the list takes on the wire: the run, and
+    // the text's prefix and bound of characters.
+    uint32_t largest_wire_item() const {
+        return run_size + (shape == ListShape::run ? 0u : 1u + text_bound);
+    }
 };
 
 // The shape of the member list at p.
@@ -350,8 +355,7 @@ inline MemberList read_member_list(const uint8_t *p) {
         l.run_size = end - l.run_offset;
         has_run = true;
     }
-    if (is_short_text(p[0])) {
-        l.text_varlen = (p[0] & ZEL_IDL_F_VARLEN) != 0;
+    if (p[0] == (ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN)) {
         l.text_offset = p[1];
         l.text_bound = p[2];
         p += kShortTextSize;
@@ -380,8 +384,11 @@ template <typename Walk, typename Other>
     }
 }
 
-// kernel(member) for each member of a list of shape S, in list order.
-template <ListShape S, typename Kernel>
+// kernel(member) for each member of a list of shape S, in list order. A
+// walk that has tested the run's size against kRun and the text's bound
+// against kText (see with_size_range) says so, and the kernels' tests of
+// them fold to that.
+template <ListShape S, SizeRange kRun = kAnySize, SizeRange kText = kAnySize, typename Kernel>
 [[gnu::always_inline]] inline void each_member(const MemberList &l, Kernel kernel) {
     static_assert(S != ListShape::other);
     if constexpr (S == ListShape::run || S == ListShape::run_text) {
@@ -389,14 +396,16 @@ template <ListShape S, typename Kernel>
         e.flags = ZEL_IDL_T_PLAIN_1 | ZEL_IDL_F_ARRAY;
         e.offset = l.run_offset;
         e.bound = l.run_size;
+        assume_within<kRun>(e.bound);
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         kernel(static_cast<const Element &>(e));
     }
     if constexpr (S == ListShape::text || S == ListShape::run_text) {
         Element e;
-        e.flags = ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | (l.text_varlen ? ZEL_IDL_F_VARLEN : 0u);
+        e.flags = ZEL_IDL_T_STRING | ZEL_IDL_F_ARRAY | ZEL_IDL_F_VARLEN;
         e.offset = l.text_offset;
         e.bound = l.text_bound;
+        assume_within<kText>(e.bound);
         e.len_dist = 0, e.vc_index = 0, e.struct_ref = 0;
         kernel(static_cast<const Element &>(e));
     }

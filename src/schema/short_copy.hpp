@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "schema/size_range.hpp"
+
 namespace zel {
 
 // What one move of W bytes passes through: up to 8 bytes an integer, which
@@ -62,6 +64,9 @@ template <uint32_t W>
         dst[0] = src[0];
     }
 }
+
+// The sizes copy_short takes one path for, below the C library's.
+inline constexpr SizeRange kCopyShortPaths[] = {{1, 1}, {2, 3}, {4, 7}, {8, 16}};
 
 template <uint32_t W>
 [[gnu::always_inline]] inline void clear_ends(uint8_t *dst, uint32_t n) {

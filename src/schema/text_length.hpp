@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "schema/bytes.hpp"
+#include "schema/size_range.hpp"
 #include "schema/target_knobs.hpp"
 
 namespace zel {
@@ -96,6 +97,16 @@ template <typename Word>
     }
     return false;
 }
+
+// The bounds for which find_text_length searches in straight code, words
+// of the target's width: fields of from one to four words, short of those
+// left to the C library.
+inline constexpr uint32_t kTextSearchWord = knobs::kWideWords ? 8 : 4;
+inline constexpr SizeRange kTextSearchPaths[] = {
+    {kTextSearchWord - 1,
+     (4 * kTextSearchWord < knobs::kMaxWordSearch ? 4 * kTextSearchWord : knobs::kMaxWordSearch) -
+         1}};
+static_assert(2 * kTextSearchWord <= knobs::kMaxWordSearch);
 
 // The units of a wide text before its zero unit, among bound + 1 units.
 [[gnu::always_inline]] inline bool find_wide_text_length(const uint8_t *field, uint32_t bound,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -309,6 +310,124 @@ TEST(MemberShapeFailure, AtAnItemInTheMiddle) {
     EXPECT_EQ(zel_idl_message_decode(t.service, 0, kCut, p.data(), len, &x, kCutSize),
               ZEL_IDL_E_LENGTH);
     EXPECT_STREQ(x.items[3].label, "abc");
+}
+
+// Runs of every size the short copy has a path for and past them, texts
+// of bounds on both sides of each edge of the straight NUL search, alone
+// and together: each list encodes as the diagnosing call does, into
+// buffers of every length up to room for every item at its largest, and
+// decodes back alike by both decoders. A walk of many items with room for
+// its largest items writes without testing the room, its copies and
+// search chosen once for the walk; one byte less and it tests as it goes.
+struct SizedList {
+    uint32_t run;   // bytes of back-to-back scalars, 0 for none
+    int32_t bound;  // the text's bound, -1 for no text
+};
+
+const SizedList kSizedLists[] = {
+    {1, -1},  {2, -1},  {3, -1},  {4, -1},  {5, -1},  {7, -1},  {8, -1},  {9, -1},
+    {15, -1}, {16, -1}, {17, -1}, {24, -1}, {0, 0},   {0, 2},   {0, 3},   {0, 4},
+    {0, 6},   {0, 7},   {0, 8},   {0, 11},  {0, 12},  {0, 15},  {0, 16},  {0, 31},
+    {0, 40},  {1, 15},  {2, 2},   {3, 7},   {4, 3},   {5, 31},  {7, 15},  {8, 6},
+    {9, 16},  {16, 12}, {17, 15}, {24, 8},
+};
+
+TEST(MemberShapeSizes, EveryRunAndBoundAsMemberByMember) {
+    constexpr uint32_t kCount = 6;
+    std::mt19937 rng(4096);
+    for (const SizedList &c : kSizedLists) {
+        const uint32_t text_size = c.bound < 0 ? 0 : static_cast<uint32_t>(c.bound) + 1;
+        const uint32_t stride = c.run + text_size;
+        Bytes elements;
+        for (uint32_t at = 0, left = c.run; left != 0;) {
+            const uint32_t type = left >= 8 ? 3 : left >= 4 ? 2 : left >= 2 ? 1 : 0;
+            const Bytes d = desc(plain(ZEL_IDL_T_PLAIN_1 + type, at));
+            elements.insert(elements.end(), d.begin(), d.end());
+            at += 1u << type, left -= 1u << type;
+        }
+        if (c.bound >= 0) {
+            const Bytes d = desc(string(c.run, static_cast<uint32_t>(c.bound)));
+            elements.insert(elements.end(), d.begin(), d.end());
+        }
+        elements.push_back(ZEL_IDL_END_OF_STRUCT);
+        TypeTable tt;
+        const uint32_t item = tt.add_type(stride, elements);
+        const uint32_t c_size = 4 + kCount * stride;
+        Service svc{6, tt};
+        const Bytes array = desc(struct_array(4, struct_ref(0, item), kCount, 4));
+        svc.message(0, 1, 0, tt.add_message(c_size, TlvList().mandatory(1, array).bytes()));
+        const zel_idl_service_object *service = svc.object();
+        const uint32_t largest = c.run + (c.bound < 0 ? 0 : 1 + static_cast<uint32_t>(c.bound));
+        const std::string name = "run " + std::to_string(c.run) + ", bound " +
+                                 std::to_string(c.bound);
+        for (int round = 0; round < 40; ++round) {
+            Bytes m(c_size, 0);
+            const uint32_t n = round < 4 ? kCount : 4 + rng() % (kCount - 3);
+            std::memcpy(m.data(), &n, 4);
+            for (uint32_t i = 0; i < kCount; ++i) {
+                uint8_t *it = m.data() + 4 + i * stride;
+                for (uint32_t b = 0; b < c.run; ++b) it[b] = static_cast<uint8_t>(rng());
+                if (c.bound < 0) continue;
+                // Every text at its bound in the first rounds; now and then
+                // one with no NUL.
+                const uint32_t chars = round < 4 ? text_size - 1
+                                       : rng() % 16 == 0 ? text_size
+                                                         : rng() % text_size;
+                std::memset(it + c.run, 'a' + static_cast<int>(rng() % 26), chars);
+            }
+            const uint32_t most = 3 + 1 + n * largest;
+            std::vector<uint8_t> full(most + 1);
+            uint32_t full_len = 0;
+            zel_idl_diag d;
+            const int32_t status =
+                zel_idl_message_encode(service, 0, 1, m.data(), c_size, full.data(), most,
+                                       &full_len);
+            // Texts at their bound in the first rounds: every item at its
+            // largest, which fills the room exactly.
+            if (round < 4) {
+                ASSERT_EQ(status, ZEL_IDL_OK) << name;
+                ASSERT_EQ(full_len, most) << name;
+            }
+            for (uint32_t len = 0; len <= most; ++len) {
+                std::vector<uint8_t> a(len + 1, 0xA5), b(len + 1, 0x5A);
+                uint32_t a_len = 0, b_len = 0;
+                const int32_t plain =
+                    zel_idl_message_encode(service, 0, 1, m.data(), c_size, a.data(), len, &a_len);
+                ASSERT_EQ(zel_idl_message_encode_diag(service, 0, 1, m.data(), c_size, b.data(),
+                                                      len, &b_len, &d),
+                          plain)
+                    << name << ", round " << round << ", buffer " << len;
+                ASSERT_EQ(a[len], 0xA5) << name << ": a byte past the buffer was written";
+                if (status == ZEL_IDL_OK) {
+                    ASSERT_EQ(plain == ZEL_IDL_OK, len >= full_len) << name << ", buffer " << len;
+                }
+                if (plain == ZEL_IDL_OK) {
+                    ASSERT_EQ(a_len, full_len) << name;
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), a_len), 0) << name;
+                    ASSERT_EQ(std::memcmp(a.data(), full.data(), a_len), 0) << name;
+                }
+            }
+            if (status != ZEL_IDL_OK) continue;
+            Bytes x(c_size, 0x5C), y(c_size, 0x5C);
+            ASSERT_EQ(
+                zel_idl_message_decode(service, 0, 1, full.data(), full_len, x.data(), c_size),
+                ZEL_IDL_OK)
+                << name;
+            ASSERT_EQ(zel_idl_message_decode_diag(service, 0, 1, full.data(), full_len, y.data(),
+                                                  c_size, &d),
+                      ZEL_IDL_OK)
+                << name;
+            ASSERT_EQ(x, y) << name;
+            std::vector<uint8_t> again(most + 1);
+            uint32_t again_len = 0;
+            ASSERT_EQ(zel_idl_message_encode(service, 0, 1, x.data(), c_size, again.data(), most,
+                                             &again_len),
+                      ZEL_IDL_OK)
+                << name;
+            ASSERT_EQ(again_len, full_len) << name;
+            ASSERT_EQ(std::memcmp(again.data(), full.data(), full_len), 0) << name;
+        }
+    }
 }
 
 int32_t refuse_zero(void *value) {
