@@ -227,7 +227,9 @@ template <typename F>
             if constexpr (F::kDiagnoses) frame->at_output(room - kTlvHeaderSize);
             frame->fail(ZEL_IDL_E_LENGTH, "value is longer than a TLV length can tell");
         }
-        uint8_t *header = out_end - (room - kTlvHeaderSize) - kTlvHeaderSize;
+        uint8_t *header = knobs::kHeaderFromValuePlace
+                              ? out_end - (room - kTlvHeaderSize) - kTlvHeaderSize
+                              : out_end - room;
         header[0] = static_cast<uint8_t>(tlv_type);
         store_le16(header + 1, value_len);
         return left;

@@ -49,4 +49,13 @@ inline constexpr bool kValidFlagFirst = false;
 inline constexpr bool kValidFlagFirst = true;
 #endif
 
+#if defined(__x86_64__) || defined(__aarch64__)
+// The room is narrower than a place here: the TLV header's place taken from
+// the value's shares the value's widened subtraction.
+inline constexpr bool kHeaderFromValuePlace = true;
+#else
+// Room and place are one width: the header's place is one subtraction anyway.
+inline constexpr bool kHeaderFromValuePlace = false;
+#endif
+
 }  // namespace zel::knobs
