@@ -24,9 +24,11 @@ inline uint32_t load_le32(const uint8_t *p) {
     return v;
 }
 
+// One 16-bit store where the target allows it at any address, not two
+// byte stores (the hosts served are little-endian).
 inline void store_le16(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    const uint16_t h = static_cast<uint16_t>(v);
+    std::memcpy(p, &h, sizeof h);
 }
 
 // Host-order 32-bit fields of a caller's C structure (C length fields,
