@@ -64,7 +64,7 @@ template <Context C, typename Ctx, typename Off>
     } else if (e.split_data()) {
         return load_u32(length_field_at(e, field, ctx));
     } else {
-        count = take_length_prefix(w, e.prefix_width(), ctx.frame);
+        count = take_length_prefix(w, e.prefix_width(), ctx);
     }
     if (e.has_length_field()) store_u32(length_field_at(e, field, ctx), count);
     return count;
@@ -101,7 +101,7 @@ template <typename Ctx, typename Off>
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t size = count << e.type();  // count has at most 16 bits
-    const uint8_t *src = take_wire(w, size, ctx.frame, "items run past the TLV value");
+    const uint8_t *src = take_wire(w, size, ctx, "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, size, "items lie outside the C structure");
     if (!e.is_array()) {
         copy_plain_item(dst, src, e.type());
@@ -132,7 +132,7 @@ template <typename Ctx, typename Off>
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
-    const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
+    const uint8_t *src = take_wire(w, count << shift, ctx, "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count,
                            "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
@@ -150,7 +150,7 @@ template <typename Ctx, typename Off>
 template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
-    const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
+    const uint8_t *src = take_wire(w, count, ctx, "text runs past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{count} + 1,
                            "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);

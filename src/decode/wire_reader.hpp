@@ -17,13 +17,21 @@ struct Wire {
     uint32_t left;      // bytes of the current TLV value not yet read
 };
 
+// A take that finds fewer bytes than it needs. Out of line, the frame read
+// from the context only here: a hot path that tested the length would
+// otherwise load the frame before every take.
+template <typename Ctx>
+[[noreturn, gnu::cold, gnu::noinline]] void fail_wire(const Ctx &ctx, const char *check) {
+    ctx.frame->fail(ZEL_IDL_E_LENGTH, check);
+}
+
 // Returns the next size bytes and moves past them; fails with
 // ZEL_IDL_E_LENGTH, check naming what was taken, when fewer are left.
 // Every size taken is a count below 2^16 times an item of at most 8 bytes.
-template <typename F>
-[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint32_t size, F *frame,
+template <typename Ctx>
+[[gnu::always_inline]] inline const uint8_t *take_wire(Wire &w, uint32_t size, const Ctx &ctx,
                                                        const char *check) {
-    if (size > w.left) frame->fail(ZEL_IDL_E_LENGTH, check);
+    if (size > w.left) fail_wire(ctx, check);
     const uint8_t *p = w.at;
     w.at = p + size;
     w.left -= size;
@@ -32,9 +40,10 @@ template <typename F>
 
 // A length prefix of 1, 2 or 4 bytes; of the 4-byte form only the low two
 // bytes carry the count.
-template <typename F>
-[[gnu::always_inline]] inline uint32_t take_length_prefix(Wire &w, uint32_t width, F *frame) {
-    const uint8_t *p = take_wire(w, width, frame, "length prefix runs past the TLV value");
+template <typename Ctx>
+[[gnu::always_inline]] inline uint32_t take_length_prefix(Wire &w, uint32_t width,
+                                                          const Ctx &ctx) {
+    const uint8_t *p = take_wire(w, width, ctx, "length prefix runs past the TLV value");
     return width == 1 ? p[0] : load_le16(p);
 }
 
