@@ -43,6 +43,18 @@ uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, c
 
 namespace decode_kernel {
 
+// Where a wire take's failure goes: a TLV's value hands the context over,
+// so that the framing loop keeps no frame at hand for its takes; a member
+// hands the frame, which the aggregate walks keep at hand.
+template <Context C, typename Ctx>
+[[gnu::always_inline]] inline decltype(auto) take_failure_to(const Ctx &ctx) {
+    if constexpr (C == Context::tlv_value) {
+        return (ctx);
+    } else {
+        return ctx.frame;
+    }
+}
+
 // The C length field of a variable array lies len_dist bytes before it.
 template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, Off field,
@@ -64,7 +76,7 @@ template <Context C, typename Ctx, typename Off>
     } else if (e.split_data()) {
         return load_u32(length_field_at(e, field, ctx));
     } else {
-        count = take_length_prefix(w, e.prefix_width(), ctx);
+        count = take_length_prefix(w, e.prefix_width(), take_failure_to<C>(ctx));
     }
     if (e.has_length_field()) store_u32(length_field_at(e, field, ctx), count);
     return count;
@@ -95,13 +107,14 @@ template <typename Ctx>
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
 // structure left 0.
-template <typename Ctx, typename Off>
+template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_plain(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t size = count << e.type();  // count has at most 16 bits
-    const uint8_t *src = take_wire(w, size, ctx, "items run past the TLV value");
+    const uint8_t *src =
+        take_wire(w, size, take_failure_to<C>(ctx), "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, size, "items lie outside the C structure");
     if (!e.is_array()) {
         copy_plain_item(dst, src, e.type());
@@ -126,13 +139,14 @@ template <typename WireItem>
 
 // Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
 // sign-extended unless the element is unsigned.
-template <typename Ctx, typename Off>
+template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_enums(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
-    const uint8_t *src = take_wire(w, count << shift, ctx, "items run past the TLV value");
+    const uint8_t *src =
+        take_wire(w, count << shift, take_failure_to<C>(ctx), "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count,
                            "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
@@ -147,10 +161,11 @@ template <typename Ctx, typename Off>
 }
 
 // Texts travel without their NUL; the structure gets one after them.
-template <typename Ctx, typename Off>
+template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
-    const uint8_t *src = take_wire(w, count, ctx, "text runs past the TLV value");
+    const uint8_t *src =
+        take_wire(w, count, take_failure_to<C>(ctx), "text runs past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{count} + 1,
                            "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
@@ -183,11 +198,11 @@ template <Context C, typename Ctx, typename Off>
     switch (e.items()) {
         case Items::plain:
         case Items::wide_text:
-            return read_plain(e, field, count, w, flag, table, ctx);
+            return read_plain<C>(e, field, count, w, flag, table, ctx);
         case Items::enum_items:
-            return read_enums(e, field, count, w, flag, table, ctx);
+            return read_enums<C>(e, field, count, w, flag, table, ctx);
         case Items::text:
-            return read_text(field, count, w, ctx);
+            return read_text<C>(field, count, w, ctx);
         case Items::aggregate:
             if (count != 0) {
                 const uint32_t left =
