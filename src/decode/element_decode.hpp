@@ -106,15 +106,27 @@ template <typename Ctx>
 
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
-// structure left 0.
-template <Context C, typename Ctx, typename Off>
+// structure left 0. A single item that must fill the whole value (kWhole)
+// is tested for that at once where no value check can fail first
+// (kSingleItemFillsValue): one compare for a value too short and one too
+// long; one too long is still stored before it is refused, as the caller
+// would refuse it.
+template <Context C, bool kWhole, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_plain(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t size = count << e.type();  // count has at most 16 bits
+    const bool whole =
+        knobs::kSingleItemFillsValue && kWhole && !e.is_array() && !e.checked();
+    bool unfilled = false;
+    if (whole && size != w.left) [[unlikely]] {
+        if (size > w.left) fail_wire(ctx, "items run past the TLV value");
+        unfilled = true;
+    }
     const uint8_t *src =
-        take_wire(w, size, take_failure_to<C>(ctx), "items run past the TLV value");
+        whole ? take_unchecked(w, size)
+              : take_wire(w, size, take_failure_to<C>(ctx), "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, size, "items lie outside the C structure");
     if (!e.is_array()) {
         copy_plain_item(dst, src, e.type());
@@ -126,6 +138,11 @@ template <Context C, typename Ctx, typename Off>
     }
     if (e.items() == Items::wide_text)
         *c_place(ctx, field + size, 1, "wide text's terminator lies outside the C structure") = 0;
+    if (whole) {
+        if (unfilled) [[unlikely]]
+            fail_wire(ctx, "TLV value has bytes its element leaves unread");
+        w.left = 0;
+    }
 }
 
 template <typename WireItem>
@@ -178,7 +195,9 @@ template <Context C, typename Ctx, typename Off>
 // in context C, from w. flag is the valid flag of an optional TLV's own
 // value, already raised. A field at a TLV's top level is an offset (see
 // c_range_fits); inside aggregates it is a member's place (item_place.hpp).
-template <Context C, typename Ctx, typename Off>
+// kWhole: the element must take all of w, whose bytes left unread the
+// caller then refuses with ZEL_IDL_E_LENGTH.
+template <Context C, bool kWhole = false, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_value(Off field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
@@ -198,7 +217,7 @@ template <Context C, typename Ctx, typename Off>
     switch (e.items()) {
         case Items::plain:
         case Items::wide_text:
-            return read_plain<C>(e, field, count, w, flag, table, ctx);
+            return read_plain<C, kWhole>(e, field, count, w, flag, table, ctx);
         case Items::enum_items:
             return read_enums<C>(e, field, count, w, flag, table, ctx);
         case Items::text:
@@ -215,9 +234,11 @@ template <Context C, typename Ctx, typename Off>
     }
 }
 
-// A TLV's value, its element descriptor at *desc (moved past it). The
-// optional TLV's flag is raised first, so a TLV that fails half-way still
-// shows as having arrived.
+// A TLV's value, its element descriptor at *desc (moved past it), which
+// must take the whole value: bytes it leaves unread the caller refuses.
+// The optional TLV's flag is raised first, so a TLV that fails half-way
+// still shows as having arrived. A diagnosis takes the value as any
+// element's, so that it names the test that fails.
 template <typename Ctx>
 [[gnu::always_inline]] inline void read_tlv_value(Wire &w, uint32_t tlv_mode,
                                                   const uint8_t **desc,
@@ -228,7 +249,7 @@ template <typename Ctx>
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         const Place field = e.offset;
         const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
-        read_value<Context::tlv_value>(field, e, w, flag, table, ctx);
+        read_value<Context::tlv_value, !Ctx::kDiagnoses>(field, e, w, flag, table, ctx);
     });
 }
 

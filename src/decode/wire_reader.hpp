@@ -44,6 +44,14 @@ template <typename To>
     return p;
 }
 
+// The next size bytes, known to be there.
+[[gnu::always_inline]] inline const uint8_t *take_unchecked(Wire &w, uint32_t size) {
+    const uint8_t *p = w.at;
+    w.at = p + size;
+    w.left -= size;
+    return p;
+}
+
 // A length prefix of 1, 2 or 4 bytes; of the 4-byte form only the low two
 // bytes carry the count.
 template <typename To>

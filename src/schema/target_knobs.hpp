@@ -49,4 +49,14 @@ inline constexpr bool kValidFlagFirst = false;
 inline constexpr bool kValidFlagFirst = true;
 #endif
 
+#if defined(__x86_64__)
+// A single item's TLV value tested once against its size, too short and too
+// long alike, keeps the decoder's framing loop in fewer registers here.
+inline constexpr bool kSingleItemFillsValue = true;
+#else
+// The flag kept for a value too long costs the framing loop more than the
+// compare it saves.
+inline constexpr bool kSingleItemFillsValue = false;
+#endif
+
 }  // namespace zel::knobs
