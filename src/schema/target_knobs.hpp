@@ -51,7 +51,7 @@ inline constexpr bool kValidFlagFirst = true;
 
 #if defined(__x86_64__)
 // A single item's TLV value tested once against its size, too short and too
-// long alike, keeps the decoder's framing loop in fewer registers here.
+// long alike, spares the decoder's framing loop a compare and a step here.
 inline constexpr bool kSingleItemFillsValue = true;
 #else
 // The flag kept for a value too long costs the framing loop more than the
