@@ -43,6 +43,18 @@ uint32_t read_aggregates(ItemPlace first, uint32_t count, uint32_t struct_ref, c
 
 namespace decode_kernel {
 
+// Where a wire take's failure goes: a TLV's value hands the context over,
+// so that the framing loop keeps no frame at hand for its takes; a member
+// hands the frame, which the aggregate walks keep at hand.
+template <Context C, typename Ctx>
+[[gnu::always_inline]] inline decltype(auto) take_failure_to(const Ctx &ctx) {
+    if constexpr (C == Context::tlv_value) {
+        return (ctx);
+    } else {
+        return ctx.frame;
+    }
+}
+
 // The C length field of a variable array lies len_dist bytes before it.
 template <typename Ctx, typename Off>
 [[gnu::always_inline]] inline uint8_t *length_field_at(const Element &e, Off field,
@@ -64,7 +76,7 @@ template <Context C, typename Ctx, typename Off>
     } else if (e.split_data()) {
         return load_u32(length_field_at(e, field, ctx));
     } else {
-        count = take_length_prefix(w, e.prefix_width(), ctx.frame);
+        count = take_length_prefix(w, e.prefix_width(), take_failure_to<C>(ctx));
     }
     if (e.has_length_field()) store_u32(length_field_at(e, field, ctx), count);
     return count;
@@ -94,14 +106,27 @@ template <typename Ctx>
 
 // Plain items (and a wide text's units) travel as they lie: one copy. A
 // wide text then ends in a zero unit, whose high byte the clearing of the
-// structure left 0.
-template <typename Ctx, typename Off>
+// structure left 0. A single item that must fill the whole value (kWhole)
+// is tested for that at once where no value check can fail first
+// (kSingleItemFillsValue): one compare for a value too short and one too
+// long; one too long is still stored before it is refused, as the caller
+// would refuse it.
+template <Context C, bool kWhole, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_plain(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t size = count << e.type();  // count has at most 16 bits
-    const uint8_t *src = take_wire(w, size, ctx.frame, "items run past the TLV value");
+    const bool whole =
+        knobs::kSingleItemFillsValue && kWhole && !e.is_array() && !e.checked();
+    bool unfilled = false;
+    if (whole && size != w.left) [[unlikely]] {
+        if (size > w.left) fail_wire(ctx, "items run past the TLV value");
+        unfilled = true;
+    }
+    const uint8_t *src =
+        whole ? take_unchecked(w, size)
+              : take_wire(w, size, take_failure_to<C>(ctx), "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, size, "items lie outside the C structure");
     if (!e.is_array()) {
         copy_plain_item(dst, src, e.type());
@@ -113,6 +138,11 @@ template <typename Ctx, typename Off>
     }
     if (e.items() == Items::wide_text)
         *c_place(ctx, field + size, 1, "wide text's terminator lies outside the C structure") = 0;
+    if (whole) {
+        if (unfilled) [[unlikely]]
+            fail_wire(ctx, "TLV value has bytes its element leaves unread");
+        w.left = 0;
+    }
 }
 
 template <typename WireItem>
@@ -126,13 +156,14 @@ template <typename WireItem>
 
 // Enums are 1 or 2 bytes on the wire and 32-bit in the structure,
 // sign-extended unless the element is unsigned.
-template <typename Ctx, typename Off>
+template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_enums(const Element &e, Off field, uint32_t count,
                                               Wire &w, const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
                                               const Ctx &ctx) {
     const uint32_t shift = e.wire_shift();
-    const uint8_t *src = take_wire(w, count << shift, ctx.frame, "items run past the TLV value");
+    const uint8_t *src =
+        take_wire(w, count << shift, take_failure_to<C>(ctx), "items run past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{kEnumCSize} * count,
                            "items lie outside the C structure");
     const bool is_unsigned = e.has(ZEL_IDL_F_UNSIGNED);
@@ -147,10 +178,11 @@ template <typename Ctx, typename Off>
 }
 
 // Texts travel without their NUL; the structure gets one after them.
-template <typename Ctx, typename Off>
+template <Context C, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_text(Off field, uint32_t count, Wire &w,
                                              const Ctx &ctx) {
-    const uint8_t *src = take_wire(w, count, ctx.frame, "text runs past the TLV value");
+    const uint8_t *src =
+        take_wire(w, count, take_failure_to<C>(ctx), "text runs past the TLV value");
     uint8_t *dst = c_place(ctx, field, PlaceSize<Off>{count} + 1,
                            "text and its NUL lie outside the C structure");
     copy_short(dst, src, count);
@@ -163,7 +195,9 @@ template <typename Ctx, typename Off>
 // in context C, from w. flag is the valid flag of an optional TLV's own
 // value, already raised. A field at a TLV's top level is an offset (see
 // c_range_fits); inside aggregates it is a member's place (item_place.hpp).
-template <Context C, typename Ctx, typename Off>
+// kWhole: the element must take all of w, whose bytes left unread the
+// caller then refuses with ZEL_IDL_E_LENGTH.
+template <Context C, bool kWhole = false, typename Ctx, typename Off>
 [[gnu::always_inline]] inline void read_value(Off field, const Element &e, Wire &w,
                                               const ValidFlag &flag,
                                               const zel_idl_type_table_object *table,
@@ -183,11 +217,11 @@ template <Context C, typename Ctx, typename Off>
     switch (e.items()) {
         case Items::plain:
         case Items::wide_text:
-            return read_plain(e, field, count, w, flag, table, ctx);
+            return read_plain<C, kWhole>(e, field, count, w, flag, table, ctx);
         case Items::enum_items:
-            return read_enums(e, field, count, w, flag, table, ctx);
+            return read_enums<C>(e, field, count, w, flag, table, ctx);
         case Items::text:
-            return read_text(field, count, w, ctx);
+            return read_text<C>(field, count, w, ctx);
         case Items::aggregate:
             if (count != 0) {
                 const uint32_t left =
@@ -200,9 +234,11 @@ template <Context C, typename Ctx, typename Off>
     }
 }
 
-// A TLV's value, its element descriptor at *desc (moved past it). The
-// optional TLV's flag is raised first, so a TLV that fails half-way still
-// shows as having arrived.
+// A TLV's value, its element descriptor at *desc (moved past it), which
+// must take the whole value: bytes it leaves unread the caller refuses.
+// The optional TLV's flag is raised first, so a TLV that fails half-way
+// still shows as having arrived. A diagnosis takes the value as any
+// element's, so that it names the test that fails.
 template <typename Ctx>
 [[gnu::always_inline]] inline void read_tlv_value(Wire &w, uint32_t tlv_mode,
                                                   const uint8_t **desc,
@@ -213,7 +249,7 @@ template <typename Ctx>
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         const Place field = e.offset;
         const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
-        read_value<Context::tlv_value>(field, e, w, flag, table, ctx);
+        read_value<Context::tlv_value, !Ctx::kDiagnoses>(field, e, w, flag, table, ctx);
     });
 }
 

@@ -58,4 +58,14 @@ inline constexpr bool kHeaderFromValuePlace = true;
 inline constexpr bool kHeaderFromValuePlace = false;
 #endif
 
+#if defined(__x86_64__)
+// A single item's TLV value tested once against its size, too short and too
+// long alike, spares the decoder's framing loop a compare and a step here.
+inline constexpr bool kSingleItemFillsValue = true;
+#else
+// The flag kept for a value too long costs the framing loop more than the
+// compare it saves.
+inline constexpr bool kSingleItemFillsValue = false;
+#endif
+
 }  // namespace zel::knobs

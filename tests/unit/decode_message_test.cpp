@@ -304,6 +304,47 @@ TEST(MessageDecode, FailureKeepsEarlierTlvsAndZerosOfLaterOnes) {
     }
 }
 
+// A single scalar's value must be exactly its size: shorter or longer fails
+// with the length status. A longer one is stored first, its flag raised, as
+// a value too long for any element is; and a value check that fails the
+// item is asked before the bytes left over are refused.
+TEST(MessageDecode, SingleScalarValueIsExactlyItsSize) {
+    DecodeBed bed;
+    Elem checked_u32 = plain(ZEL_IDL_T_PLAIN_4, 12);
+    checked_u32.value_check = bed.tt.add_value_check(reject_everything);
+    bed.message(16, TlvList()
+                        .mandatory(1, desc(plain(ZEL_IDL_T_PLAIN_4, 0)))
+                        .optional(0x10, 4, desc(plain(ZEL_IDL_T_PLAIN_2, 8)))
+                        .optional(0x11, 7, desc(checked_u32)));
+    struct {
+        const char *name;
+        Bytes tlv;
+        int32_t status;
+        uint8_t flag16, flag32;
+        uint16_t u16;
+        uint32_t u32;
+    } cases[] = {
+        {"exact", tlv(0x10, {7, 1}), 0, 1, 0, 0x0107, 0},
+        {"empty", tlv(0x10, {}), ZEL_IDL_E_LENGTH, 1, 0, 0, 0},
+        {"one_byte_short", tlv(0x10, {7}), ZEL_IDL_E_LENGTH, 1, 0, 0, 0},
+        {"one_byte_long", tlv(0x10, {7, 1, 9}), ZEL_IDL_E_LENGTH, 1, 0, 0x0107, 0},
+        {"checked_short", tlv(0x11, {1, 2, 3}), ZEL_IDL_E_LENGTH, 0, 1, 0, 0},
+        {"checked_long_fails_in_its_check", tlv(0x11, {1, 2, 3, 4, 5}), 9, 0, 1, 0,
+         0x04030201},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = bed.decode(cat({kTlv1, c.tlv}));
+        EXPECT_EQ(d.status, c.status);
+        EXPECT_TRUE(d.guards_intact);
+        EXPECT_EQ(d.u32(0), 300u);
+        EXPECT_EQ(d.c[4], c.flag16);
+        EXPECT_EQ(d.c[5], c.flag32);
+        EXPECT_EQ(d.u16(8), c.u16);
+        EXPECT_EQ(d.u32(12), c.u32);
+    }
+}
+
 TEST(MessageDecode, InheritedMessageUsesTheParentsTables) {
     TypeTable parent_tt;
     uint32_t point = parent_tt.add_type(
