@@ -12,6 +12,7 @@
 // the output's bytes are unspecified.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "schema/bytes.hpp"
@@ -180,9 +181,16 @@ template <Context C, Room R = Room::tested, typename F>
 }
 
 // A valid-flag distance of 0 means the optional TLV has no flag and is
-// always sent.
+// always sent. The flag is read at one index from a base, the distance
+// subtracted from the offset first: the base stays in its register and
+// the flag's place costs one subtraction.
+[[gnu::always_inline]] inline bool is_absent(const uint8_t *c_base, uint32_t offset,
+                                             uint32_t tlv_mode) {
+    return tlv_mode != 0 &&
+           c_base[static_cast<ptrdiff_t>(offset) - static_cast<ptrdiff_t>(tlv_mode)] == 0;
+}
 [[gnu::always_inline]] inline bool is_absent(const uint8_t *field, uint32_t tlv_mode) {
-    return tlv_mode != 0 && *(field - tlv_mode) == 0;
+    return is_absent(field, 0, tlv_mode);
 }
 
 // An optional TLV's valid flag, tested on the element's offset alone,
@@ -196,7 +204,7 @@ struct AbsentTlv {
     uint32_t tlv_mode;
     uint32_t room;
     [[gnu::always_inline]] bool skip(uint32_t offset) const {
-        return is_absent(c_struct + offset, tlv_mode);
+        return is_absent(c_struct, offset, tlv_mode);
     }
     [[gnu::always_inline]] uint32_t skipped() const { return room; }
 };
