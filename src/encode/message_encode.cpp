@@ -9,6 +9,7 @@
 #include "schema/error_frame.hpp"
 #include "schema/lookup.hpp"
 #include "schema/revision.hpp"
+#include "schema/target_knobs.hpp"
 #include "schema/tlv_list.hpp"
 #include "zel_idl.h"
 
@@ -19,8 +20,9 @@ namespace {
 // Walks the TLV list of (kind, msg_id) and returns the payload length: all
 // that was taken from the room. An empty buffer is no shortcut: a message
 // with anything to send then fails for want of room, and only one with
-// nothing to send succeeds with 0. The entry header is read once, and kept
-// for the last entry's test.
+// nothing to send succeeds with 0. The entry header is read once; the
+// last entry's test is made on it or on a flag taken from it before the TLV
+// (kLastEntryTestedFirst).
 template <typename F>
 uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kind,
                              uint32_t msg_id, const uint8_t *c_struct, uint32_t c_struct_len,
@@ -38,9 +40,16 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
     for (;;) {
         const TlvEntry e = read_tlv_entry(entry);
         const uint8_t *desc = e.descriptor;
-        room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
-        entry = desc;
-        if (is_last_entry(e)) return msg_buf_len - room;
+        if constexpr (knobs::kLastEntryTestedFirst) {
+            const bool last = is_last_entry(e);
+            room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
+            entry = desc;
+            if (last) return msg_buf_len - room;
+        } else {
+            room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
+            entry = desc;
+            if (is_last_entry(e)) return msg_buf_len - room;
+        }
     }
 }
 

@@ -49,6 +49,16 @@ inline constexpr bool kValidFlagFirst = false;
 inline constexpr bool kValidFlagFirst = true;
 #endif
 
+#if defined(__x86_64__)
+// The encoder's framing loop keeps the last entry's flag, taken from the
+// entry header before the TLV, in place of the header it would spill.
+inline constexpr bool kLastEntryTestedFirst = true;
+#else
+// The header stays in a register here; the flag taken apart costs the
+// loop a register across the TLV.
+inline constexpr bool kLastEntryTestedFirst = false;
+#endif
+
 #if defined(__x86_64__) || defined(__aarch64__)
 // The room is narrower than a place here: the TLV header's place taken from
 // the value's shares the value's widened subtraction.
