@@ -23,8 +23,17 @@ template <typename Ctx, typename Off>
 inline ValidFlag raise_valid_flag(int32_t tlv_mode, Off field, const Ctx &ctx) {
     if (tlv_mode <= 0) return ValidFlag{false, 0};
     constexpr const char *outside = "valid flag lies outside the C structure";
-    const Off offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
-    *c_place(ctx, offset, 1, outside) = 1;
+    Off offset;
+    if constexpr (sizeof(Off) > sizeof(uint32_t)) {
+        // A field nearer the start than the distance wraps far past every
+        // 32-bit size, so one compare tests both ends of the structure.
+        offset = field - static_cast<uint32_t>(tlv_mode);
+        if (offset >= ctx.c_size) ctx.frame->fail(ZEL_IDL_E_LENGTH, outside);
+        ctx.c_lo[offset] = 1;
+    } else {
+        offset = c_offset_before(ctx, field, static_cast<uint32_t>(tlv_mode), outside);
+        *c_place(ctx, offset, 1, outside) = 1;
+    }
     // The offset lies inside the structure, whose size has 32 bits.
     return ValidFlag{true, static_cast<decltype(ValidFlag::offset)>(offset)};
 }
