@@ -248,7 +248,7 @@ template <typename Ctx>
     read_element(*desc, [&](const Element &e) ZEL_INLINE {
         if constexpr (Ctx::kDiagnoses) ctx.frame->at_element(w.at);
         const Place field = e.offset;
-        const ValidFlag flag = raise_valid_flag(static_cast<int32_t>(tlv_mode), field, ctx);
+        const ValidFlag flag = raise_valid_flag(tlv_mode, field, ctx);
         read_value<Context::tlv_value, !Ctx::kDiagnoses>(field, e, w, flag, table, ctx);
     });
 }

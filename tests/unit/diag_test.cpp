@@ -47,7 +47,7 @@ struct Tiny {  // a message whose descriptor places a field past its C size
 #define GAP(type, from, to) (AT(type, to) - AT(type, from))
 
 constexpr uint32_t kNone = ZEL_IDL_DIAG_NONE;
-constexpr uint16_t kMsg = 1, kTiny = 2, kFlagOutside = 3, kFlaky = 4;
+constexpr uint16_t kMsg = 1, kTiny = 2, kFlagOutside = 3, kFlaky = 4, kFlagPastEnd = 5;
 
 int32_t check_mode(void *value) {
     int32_t v;
@@ -101,6 +101,12 @@ class Diag : public testing::Test {
                                                      .optional(0x10, 1, desc(plain(ZEL_IDL_T_PLAIN_1, 0)))
                                                      .bytes()));
         svc.message(0, kFlaky, 0, tt.add_message(sizeof(Msg), TlvList().mandatory(2, desc(flaky)).bytes()));
+        // The flag one byte past the structure's end, its field two.
+        svc.message(0, kFlagPastEnd, 0,
+                    tt.add_message(sizeof(Tiny),
+                                   TlvList()
+                                       .optional(0x10, 1, desc(plain(ZEL_IDL_T_PLAIN_1, sizeof(Tiny) + 1)))
+                                       .bytes()));
         service = svc.object();
     }
 
@@ -211,6 +217,10 @@ TEST_F(Diag, DecodeNamesEachFailure) {
          {ZEL_IDL_E_LENGTH, ZEL_IDL_DIAG_ELEMENT, 0x10, 0, 3, {},
           "valid flag lies outside the C structure"},
          kFlagOutside, sizeof(Tiny)},
+        {"valid flag past the structure's end", tlv(0x10, {1}),
+         {ZEL_IDL_E_LENGTH, ZEL_IDL_DIAG_ELEMENT, 0x10, 0, 3, {},
+          "valid flag lies outside the C structure"},
+         kFlagPastEnd, sizeof(Tiny)},
         {"missing mandatory TLV", tlv(1, le32(1)),
          {ZEL_IDL_E_TLV_MISSING, ZEL_IDL_DIAG_TLV, 2, kNone, kNone, {},
           "mandatory TLV did not arrive"}},
