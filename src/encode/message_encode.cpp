@@ -40,16 +40,11 @@ uint32_t encode_message_tlvs(const zel_idl_service_object *service, uint32_t kin
     for (;;) {
         const TlvEntry e = read_tlv_entry(entry);
         const uint8_t *desc = e.descriptor;
-        if constexpr (knobs::kLastEntryTestedFirst) {
-            const bool last = is_last_entry(e);
-            room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
-            entry = desc;
-            if (last) return msg_buf_len - room;
-        } else {
-            room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
-            entry = desc;
-            if (is_last_entry(e)) return msg_buf_len - room;
-        }
+        const bool last_first = knobs::kLastEntryTestedFirst && is_last_entry(e);
+        room = write_tlv(out_end, room, c_struct, &desc, e.type, e.mode, table, frame);
+        entry = desc;
+        if (knobs::kLastEntryTestedFirst ? last_first : is_last_entry(e))
+            return msg_buf_len - room;
     }
 }
 

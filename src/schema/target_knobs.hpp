@@ -50,18 +50,15 @@ inline constexpr bool kValidFlagFirst = true;
 #endif
 
 #if defined(__x86_64__)
-// The encoder's framing loop keeps the last entry's flag, taken from the
-// entry header before the TLV, in place of the header it would spill.
+// The last entry's flag taken before the TLV spares the encoder's loop a spill.
 inline constexpr bool kLastEntryTestedFirst = true;
 #else
-// The header stays in a register here; the flag taken apart costs the
-// loop a register across the TLV.
+// The entry header stays in a register; a flag kept apart costs one more.
 inline constexpr bool kLastEntryTestedFirst = false;
 #endif
 
 #if defined(__x86_64__) || defined(__aarch64__)
-// The room is narrower than a place here: the TLV header's place taken from
-// the value's shares the value's widened subtraction.
+// Room is narrower than a place: the header's place shares the value's widening.
 inline constexpr bool kHeaderFromValuePlace = true;
 #else
 // Room and place are one width: the header's place is one subtraction anyway.
@@ -69,12 +66,10 @@ inline constexpr bool kHeaderFromValuePlace = false;
 #endif
 
 #if defined(__x86_64__)
-// A single item's TLV value tested once against its size, too short and too
-// long alike, spares the decoder's framing loop a compare and a step here.
+// One size test for a single item's whole TLV value spares a compare here.
 inline constexpr bool kSingleItemFillsValue = true;
 #else
-// The flag kept for a value too long costs the framing loop more than the
-// compare it saves.
+// Keeping a too-long value's state costs the loop more than the compare saves.
 inline constexpr bool kSingleItemFillsValue = false;
 #endif
 
